@@ -1,0 +1,256 @@
+#include "app/check_run.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <vector>
+
+namespace {
+
+struct FakeMessage {
+  std::string name;
+  std::optional<std::string> bytes;  // nullopt: the file cannot be opened
+};
+
+class FakeFolder : public MailFolder {
+ public:
+  explicit FakeFolder(std::vector<FakeMessage> messages) : messages_(std::move(messages)) {}
+  bool nextMessage(std::string& name) override {
+    if (next_ == messages_.size()) return false;
+    name = messages_[next_++].name;
+    return true;
+  }
+  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
+    for (const auto& m : messages_) {
+      if (m.name == name && m.bytes) return std::make_unique<MemoryMessageFile>(*m.bytes);
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<FakeMessage> messages_;
+  std::size_t next_ = 0;
+};
+
+// Answers each wait with the next scripted key (then Enter) and notes what
+// the user saw at that moment.
+class ScriptedKeys : public KeySource {
+ public:
+  ScriptedKeys(const StringSink& screen, std::vector<int> keys)
+      : screen_(screen), keys_(std::move(keys)) {}
+  int readKey() override {
+    shownAtWait.push_back(screen_.written);
+    return next_ < keys_.size() ? keys_[next_++] : '\r';
+  }
+  std::vector<std::string> shownAtWait;
+
+ private:
+  const StringSink& screen_;
+  std::vector<int> keys_;
+  std::size_t next_ = 0;
+};
+
+std::tm loginMoment() {
+  std::tm time{};
+  time.tm_year = 95;
+  time.tm_mon = 6;
+  time.tm_mday = 5;
+  time.tm_wday = 3;
+  time.tm_hour = 9;
+  time.tm_min = 36;
+  time.tm_sec = 10;
+  return time;
+}
+
+const std::string OPENING =
+    "Retreiving NewMail information for ann on mercury\n"
+    "Login time - Wed Jul  5 09:36:10 1995\n\n\n";
+const std::string PAGE_PROMPT = "Strike any key for next page or C for continuous display...";
+
+std::string summaryLine(int count) {
+  return "  " + std::to_string(count) + " New message(s).  Press any key to continue...\n\n";
+}
+
+struct CheckedRun {
+  std::string output;
+  std::vector<std::string> shownAtWait;
+  bool continuousAfter = false;
+};
+
+// Runs a check of a folder holding `messages` (nullopt: the folder is missing).
+CheckedRun check(std::optional<std::vector<FakeMessage>> messages, CheckOptions options = {},
+                 std::vector<int> keys = {}) {
+  StringSink screen;
+  ScriptedKeys scripted(screen, std::move(keys));
+  {
+    ConsoleStream report(screen);
+    CheckContext context{report, scripted, loginMoment,
+                         [&](const std::string& path) -> std::unique_ptr<MailFolder> {
+                           EXPECT_EQ(path, "/home/ann/newmail");
+                           if (!messages) return nullptr;
+                           return std::make_unique<FakeFolder>(*messages);
+                         }};
+    EXPECT_EQ(runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context), 0);
+  }
+  return CheckedRun{screen.written, scripted.shownAtWait, options.continuous};
+}
+
+std::string header(const std::string& date, const std::string& subject, const std::string& from) {
+  auto line = [](std::string label, const std::string& value) {
+    label.resize(15, ' ');
+    return label + value + "\n";
+  };
+  return line("Date:", date) + line("Subject:", subject) + line("From:", from) + "X-Id: 1\n\nhi\n";
+}
+
+std::vector<FakeMessage> messages(int count) {
+  std::vector<FakeMessage> all;
+  for (int i = 1; i <= count; ++i) {
+    std::string n = std::to_string(i);
+    all.push_back({n + ".CNM", header("date" + n, "subject" + n, "from" + n)});
+  }
+  return all;
+}
+
+std::string fullEntry(int n) {
+  std::string s = std::to_string(n);
+  return s + ")\tDate:\t\tdate" + s + "\n\tSubject:\tsubject" + s + "\n\tFrom:\t\tfrom" + s +
+         "\n\n";
+}
+
+TEST(CheckRun, EmptyFolderShowsOpeningAndSummaryAndWaits) {
+  CheckedRun run = check(std::vector<FakeMessage>{});
+  EXPECT_EQ(run.output, OPENING + summaryLine(0));
+  ASSERT_EQ(run.shownAtWait.size(), 1u);
+  EXPECT_EQ(run.shownAtWait[0], OPENING + "  0 New message(s).  Press any key to continue...");
+}
+
+TEST(CheckRun, MissingFolderReadsAsNoNewMail) {
+  CheckedRun run = check(std::nullopt);
+  EXPECT_EQ(run.output, OPENING + summaryLine(0));
+  EXPECT_EQ(run.shownAtWait.size(), 1u);
+}
+
+TEST(CheckRun, HideWithNoMailWritesNothingAndDoesNotWait) {
+  CheckOptions hide;
+  hide.hideWhenEmpty = true;
+  for (auto folder : {std::optional<std::vector<FakeMessage>>{std::vector<FakeMessage>{}},
+                      std::optional<std::vector<FakeMessage>>{}}) {
+    CheckedRun run = check(folder, hide);
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(run.shownAtWait.empty());
+  }
+}
+
+TEST(CheckRun, HideWithMailWritesTheWholeReport) {
+  CheckOptions hide;
+  hide.hideWhenEmpty = true;
+  CheckedRun run = check(messages(1), hide);
+  EXPECT_EQ(run.output, OPENING + fullEntry(1) + summaryLine(1));
+}
+
+TEST(CheckRun, EntriesAreNumberedInSearchOrderWithTheirOwnValues) {
+  std::vector<FakeMessage> folder{
+      {"b.CNM", header("Wed, 5 Jul 1995", "Meeting at ten", "bob@venus")},
+      {"a.cnm", "Subject:       only a subject\n"},
+      {"gone.CNM", std::nullopt},
+  };
+  CheckedRun run = check(folder);
+  EXPECT_EQ(run.output, OPENING +
+                            "1)\tDate:\t\tWed, 5 Jul 1995\n\tSubject:\tMeeting at ten\n"
+                            "\tFrom:\t\tbob@venus\n\n"
+                            "2)\tDate:\t\t\n\tSubject:\tonly a subject\n\tFrom:\t\t\n\n"
+                            "3)\tDate:\t\t\n\tSubject:\t\n\tFrom:\t\t\n\n" +
+                            summaryLine(3));
+}
+
+TEST(CheckRun, SwitchedOffLinesLeaveBareNumbers) {
+  CheckOptions bare;
+  bare.showDate = bare.showSubject = bare.showFrom = false;
+  EXPECT_EQ(check(messages(3), bare).output, OPENING + "1)\n2)\n3)\n" + summaryLine(3));
+
+  CheckOptions subjectOnly;
+  subjectOnly.showDate = subjectOnly.showFrom = false;
+  EXPECT_EQ(check(messages(2), subjectOnly).output,
+            OPENING + "1)\tSubject:\tsubject1\n\n2)\tSubject:\tsubject2\n\n" + summaryLine(2));
+}
+
+TEST(CheckRun, ControlBytesInValuesAreShownAsQuestionMarks) {
+  std::vector<FakeMessage> folder{
+      {"x.CNM", "Subject:       \x1b[2J\tred\x07\x7f\xe9t\xc3\xa9\n"},
+  };
+  CheckOptions subjectOnly;
+  subjectOnly.showDate = subjectOnly.showFrom = false;
+  EXPECT_EQ(check(folder, subjectOnly).output,
+            OPENING + "1)\tSubject:\t?[2J\tred??\xe9t\xc3\xa9\n\n" + summaryLine(1));
+}
+
+// The number of the last entry on screen when each wait began.
+std::vector<int> entriesAtWaits(const CheckedRun& run) {
+  std::vector<int> counts;
+  std::regex entry("(^|\n)([0-9]+)\\)");
+  for (const std::string& shown : run.shownAtWait) {
+    int last = 0;
+    for (std::sregex_iterator it(shown.begin(), shown.end(), entry), end; it != end; ++it) {
+      last = std::stoi((*it)[2]);
+    }
+    counts.push_back(last);
+  }
+  return counts;
+}
+
+struct PagingCase {
+  const char* name;
+  int messages;
+  bool date, subject, from, continuous;
+  std::vector<int> keys;
+  std::vector<int> waitsAfterEntry;  // the last one is the summary's wait
+};
+
+const PagingCase PAGING_CASES[] = {
+    {"fourFullEntriesNeverPause", 4, true, true, true, false, {}, {4}},
+    {"fiveFullEntriesPauseOnce", 5, true, true, true, false, {}, {5, 5}},
+    {"everyFifthFullEntry", 16, true, true, true, false, {}, {5, 10, 15, 16}},
+    {"oneLineEntries", 30, true, false, false, false, {}, {9, 19, 29, 30}},
+    {"bareEntries", 40, false, false, false, false, {}, {17, 37, 40}},
+    {"answerLowerCaseC", 30, true, true, true, false, {'c'}, {5, 30}},
+    {"answerUpperCaseC", 30, true, true, true, false, {'C'}, {5, 30}},
+    {"otherKeyGoesOnPaging", 11, true, true, true, false, {' ', 'x'}, {5, 10, 11}},
+    {"cursorKeyPassesTheNextPrompt", 16, true, true, true, false, {224, 77, ' '}, {5, 10, 15, 16}},
+    {"heldF9CodeReadsAsC", 30, true, true, true, false, {0, 67}, {5, 10, 30}},
+    {"continuousOptionNeverPauses", 100, true, true, true, true, {}, {100}},
+};
+
+class Paging : public testing::TestWithParam<PagingCase> {};
+
+TEST_P(Paging, PausesAfterEachScreenful) {
+  const PagingCase& c = GetParam();
+  CheckOptions options;
+  options.showDate = c.date;
+  options.showSubject = c.subject;
+  options.showFrom = c.from;
+  options.continuous = c.continuous;
+  CheckedRun run = check(messages(c.messages), options, c.keys);
+  EXPECT_EQ(entriesAtWaits(run), c.waitsAfterEntry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Paging, testing::ValuesIn(PAGING_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Paging, PromptStandsAloneBetweenEntries) {
+  CheckedRun run = check(messages(6));
+  std::string expected = OPENING;
+  for (int n = 1; n <= 5; ++n) expected += fullEntry(n);
+  ASSERT_EQ(run.shownAtWait.size(), 2u);
+  EXPECT_EQ(run.shownAtWait[0], expected + PAGE_PROMPT);
+  expected += PAGE_PROMPT + "\n\n" + fullEntry(6) + summaryLine(6);
+  EXPECT_EQ(run.output, expected);
+}
+
+TEST(Paging, AnsweringCSwitchesTheRunToContinuous) {
+  EXPECT_TRUE(check(messages(5), {}, {'c'}).continuousAfter);
+  EXPECT_FALSE(check(messages(5), {}, {'x'}).continuousAfter);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The folder search on POSIX: readdir(3) over the open folder. Names that
+// start with "." are hidden; only regular files count (a symbolic link counts
+// when its target is one). Files are opened relative to the open folder.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include "app/mail_folder.h"
+
+namespace {
+
+class DescriptorFile : public MessageFile {
+ public:
+  explicit DescriptorFile(int fd) : fd_(fd) {}
+  DescriptorFile(const DescriptorFile&) = delete;
+  DescriptorFile& operator=(const DescriptorFile&) = delete;
+  ~DescriptorFile() override { close(fd_); }
+
+  long read(char* buffer, std::size_t size) override {
+    while (true) {
+      ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixMailFolder : public MailFolder {
+ public:
+  explicit PosixMailFolder(DIR* dir) : dir_(dir) {}
+  PosixMailFolder(const PosixMailFolder&) = delete;
+  PosixMailFolder& operator=(const PosixMailFolder&) = delete;
+  ~PosixMailFolder() override { closedir(dir_); }
+
+  bool nextMessage(std::string& name) override {
+    while (const dirent* entry = readdir(dir_)) {
+      std::string_view found = entry->d_name;
+      if (found.front() == '.' || !hasNewMailEnding(found)) continue;
+      if (!isRegularFile(*entry)) continue;
+      name.assign(found);
+      return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
+    // O_NONBLOCK: a file replaced by a FIFO since the search must not hold us.
+    int fd = openat(dirfd(dir_), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+      close(fd);
+      return nullptr;
+    }
+    return std::make_unique<DescriptorFile>(fd);
+  }
+
+ private:
+  // The directory entry's type tells in most cases; a link or an unknown type
+  // needs a look at what the name leads to.
+  bool isRegularFile(const dirent& entry) const {
+    if (entry.d_type == DT_REG) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+    struct stat status {};
+    return fstatat(dirfd(dir_), entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+  }
+
+  DIR* dir_;
+};
+
+}  // namespace
+
+std::unique_ptr<MailFolder> openMailFolder(const std::string& mailPath) {
+  DIR* dir = opendir(mailPath.c_str());
+  if (dir == nullptr) return nullptr;
+  return std::make_unique<PosixMailFolder>(dir);
+}

@@ -1,0 +1,47 @@
+// tarnic: tells a user, at login, what new mail is waiting.
+//
+// Exit statuses, decided here only:
+//   0    the check ran and its report was written
+//   1    the check ran but the report could not be written (a full disk, a
+//        closed output)
+//   255  the command line was wrong; the usage text was written
+#include <cstring>
+
+#include "app/check_run.h"
+#include "app/login_time.h"
+#include "app/options.h"
+#include "console/console_stream.h"
+#include "console/keyboard.h"
+
+namespace {
+
+constexpr int EXIT_CHECKED = 0;
+constexpr int EXIT_WRITE_FAILED = 1;
+constexpr int EXIT_USAGE = 255;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ConsoleStream reportStream(standardOutputSink());
+  ConsoleStream errorStream(standardErrorSink(), &reportStream);
+
+  CheckOptions options;
+  CheckArguments arguments;
+  int first = parseOptions(argc, argv, options);
+  if (!takeArguments(argc, argv, first, arguments)) {
+    printUsage(errorStream);
+    return EXIT_USAGE;
+  }
+
+  std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();
+  CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder};
+  int status = runCheck(options, arguments, context);
+  reportStream.flush();
+  if (reportStream.failed()) {
+    errorStream.text("tarnic: cannot write the report: ")
+        .text(std::strerror(reportStream.error()))
+        .lineEnd();
+    return EXIT_WRITE_FAILED;
+  }
+  return status == 0 ? EXIT_CHECKED : status;
+}

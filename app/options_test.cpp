@@ -1,0 +1,145 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <vector>
+
+#include "app/build_info.h"
+
+namespace {
+
+struct OptionCase {
+  const char* name;
+  std::vector<const char*> arguments;  // after the program name
+  SlashOptions slash;
+  bool accepted;
+  CheckOptions options;
+  CheckArguments positional;
+};
+
+CheckOptions withDefaults(bool date = true, bool subject = true, bool from = true,
+                          bool hide = false, bool continuous = false) {
+  return CheckOptions{date, subject, from, hide, continuous};
+}
+
+constexpr auto SHORT = SlashOptions::shortOnly;
+constexpr auto ANY = SlashOptions::anyLength;
+
+const OptionCase OPTION_CASES[] = {
+    {"none", {}, SHORT, false, withDefaults(), {}},
+    {"plain", {"mail", "ann", "mercury"}, SHORT, true, withDefaults(), {"mail", "ann", "mercury"}},
+    {"hideAndSlashDate",
+     {"-h", "/d", "f", "u", "s"},
+     SHORT,
+     true,
+     withDefaults(false, true, true, true),
+     {"f", "u", "s"}},
+    {"everyLetter",
+     {"-c", "-d", "-f", "-h", "-s", "f", "u", "s"},
+     SHORT,
+     true,
+     withDefaults(false, false, false, true, true),
+     {"f", "u", "s"}},
+    {"unknownLetter", {"-x", "f", "u", "s"}, SHORT, true, withDefaults(), {"f", "u", "s"}},
+    {"bareDash", {"-", "f", "u", "s"}, SHORT, true, withDefaults(), {"f", "u", "s"}},
+    {"bareSlash", {"/", "f", "u", "s"}, SHORT, true, withDefaults(), {"f", "u", "s"}},
+    {"upperCaseIgnored", {"-D", "-H", "f", "u", "s"}, SHORT, true, withDefaults(), {"f", "u", "s"}},
+    {"onlySecondCharacterCounts",
+     {"-hd", "f", "u", "s"},
+     SHORT,
+     true,
+     withDefaults(true, true, true, true),
+     {"f", "u", "s"}},
+    {"wordOption", {"-date", "f", "u", "s"}, SHORT, true, withDefaults(false), {"f", "u", "s"}},
+    {"extraArgument", {"f", "u", "s", "extra"}, SHORT, false, withDefaults(), {}},
+    {"twoLeft", {"-d", "f", "u"}, SHORT, false, withDefaults(false), {}},
+    {"oneLeft", {"f"}, SHORT, false, withDefaults(), {}},
+    {"optionAfterPositional", {"f", "u", "-d"}, SHORT, true, withDefaults(), {"f", "u", "-d"}},
+    {"absolutePathIsPositional",
+     {"/var/mail/new", "u", "s"},
+     SHORT,
+     true,
+     withDefaults(),
+     {"/var/mail/new", "u", "s"}},
+    {"longSlashIsOptionWhereNative",
+     {"/date", "f", "u", "s"},
+     ANY,
+     true,
+     withDefaults(false),
+     {"f", "u", "s"}},
+    {"absolutePathAsOptionWhereNative",
+     {"/var/mail/new", "u", "s"},
+     ANY,
+     false,
+     withDefaults(),
+     {}},
+    {"emptyArgumentIsPositional", {"", "u", "s"}, SHORT, true, withDefaults(), {"", "u", "s"}},
+};
+
+class OptionScan : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionScan, SetsOptionsAndArguments) {
+  const OptionCase& c = GetParam();
+  std::vector<const char*> argv{"tarnic"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  CheckOptions options;
+  CheckArguments arguments;
+  int argc = static_cast<int>(argv.size());
+  int first = parseOptions(argc, argv.data(), options, c.slash);
+  EXPECT_EQ(takeArguments(argc, argv.data(), first, arguments), c.accepted);
+  EXPECT_EQ(options.showDate, c.options.showDate);
+  EXPECT_EQ(options.showSubject, c.options.showSubject);
+  EXPECT_EQ(options.showFrom, c.options.showFrom);
+  EXPECT_EQ(options.hideWhenEmpty, c.options.hideWhenEmpty);
+  EXPECT_EQ(options.continuous, c.options.continuous);
+  if (c.accepted) {
+    EXPECT_EQ(arguments.mailPath, c.positional.mailPath);
+    EXPECT_EQ(arguments.loginName, c.positional.loginName);
+    EXPECT_EQ(arguments.serverName, c.positional.serverName);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OptionScan, testing::ValuesIn(OPTION_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(OptionScan, LongArgumentsAreHeldWhole) {
+  std::string path(4000, 'p');
+  std::string login(300, 'l');
+  const char* argv[] = {"tarnic", path.c_str(), login.c_str(), "s"};
+  CheckOptions options;
+  CheckArguments arguments;
+  ASSERT_TRUE(takeArguments(4, argv, parseOptions(4, argv, options), arguments));
+  EXPECT_EQ(arguments.mailPath, path);
+  EXPECT_EQ(arguments.loginName, login);
+}
+
+TEST(Usage, IsTheFullTextWithTheBuildMoment) {
+  StringSink sink;
+  {
+    ConsoleStream errorStream(sink);
+    printUsage(errorStream);
+  }
+  std::string expected = "TARNIC; Velmoran; v0.91(beta); " + buildDate() + " " + buildTime() +
+                         "\n"
+                         "Lists the new mail waiting in a new-mail folder, then waits for a key.\n"
+                         "\n"
+                         " usage:  TARNIC  [-options] <mailpath> <loginname> <server>\n"
+                         "\n"
+                         "\toptions:\th = hide (no output if no new mail) (default=OFF)\n"
+                         "\t\t\td = don't show date (default=ON)\n"
+                         "\t\t\ts = don't show subject (default=ON)\n"
+                         "\t\t\tf = don't show who the message is from (default=ON)\n"
+                         "\t\t\tc = continuous output (default=OFF)\n"
+                         "\n"
+                         "\tNote: options are case-sensitive\n"
+                         "\n";
+  EXPECT_EQ(sink.written, expected);
+  EXPECT_TRUE(std::regex_match(buildDate(), std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|"
+                                                       "Nov|Dec) [0-3][0-9] [0-9]{4}")))
+      << buildDate();
+  EXPECT_TRUE(std::regex_match(buildTime(), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
+      << buildTime();
+}
+
+}  // namespace

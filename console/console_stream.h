@@ -1,0 +1,58 @@
+// The program's two text streams. Writes are gathered into whole lines (or a
+// prompt) and passed on at every line end or explicit flush, so nothing is
+// held back when the program waits for a key.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Where a stream's bytes end up: a file descriptor, or a string in tests.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // Writes all of `bytes`; returns false and sets `error` (an errno value) on failure.
+  virtual bool write(std::string_view bytes, int& error) = 0;
+};
+
+class ConsoleStream {
+ public:
+  // `tie`, if given, is flushed before anything is written to this stream.
+  explicit ConsoleStream(OutputSink& sink, ConsoleStream* tie = nullptr) : sink_(sink), tie_(tie) {}
+  ConsoleStream(const ConsoleStream&) = delete;
+  ConsoleStream& operator=(const ConsoleStream&) = delete;
+  ~ConsoleStream() { flush(); }
+
+  ConsoleStream& text(std::string_view s);
+  ConsoleStream& number(unsigned long n);
+  // A newline, then a flush.
+  ConsoleStream& lineEnd();
+  void flush();
+
+  // After a failed write every later write is skipped.
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
+
+ private:
+  void prepare();
+
+  OutputSink& sink_;
+  ConsoleStream* tie_;
+  std::string pending_;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
+// Collects everything written; for tests and for callers that want the text.
+class StringSink : public OutputSink {
+ public:
+  bool write(std::string_view bytes, int&) override {
+    written.append(bytes);
+    return true;
+  }
+  std::string written;
+};
+
+// The process's standard output and standard error, as the platform gives them.
+OutputSink& standardOutputSink();
+OutputSink& standardErrorSink();

@@ -1,0 +1,151 @@
+#include "console/key_decoder.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr int ESC = 27;
+constexpr int EXTENDED = 224;
+constexpr int FUNCTION = 0;
+constexpr std::size_t LONGEST_SEQUENCE = 16;
+
+struct KnownSequence {
+  std::string_view bytes;
+  KeyPress key;
+};
+
+// One line per sequence, modifiers already removed.
+constexpr KnownSequence KNOWN_SEQUENCES[] = {
+    {"\x1b[A", {EXTENDED, 72}},    {"\x1bOA", {EXTENDED, 72}},    {"\x1b[B", {EXTENDED, 80}},
+    {"\x1bOB", {EXTENDED, 80}},    {"\x1b[C", {EXTENDED, 77}},    {"\x1bOC", {EXTENDED, 77}},
+    {"\x1b[D", {EXTENDED, 75}},    {"\x1bOD", {EXTENDED, 75}},    {"\x1b[H", {EXTENDED, 71}},
+    {"\x1bOH", {EXTENDED, 71}},    {"\x1b[1~", {EXTENDED, 71}},   {"\x1b[7~", {EXTENDED, 71}},
+    {"\x1b[F", {EXTENDED, 79}},    {"\x1bOF", {EXTENDED, 79}},    {"\x1b[4~", {EXTENDED, 79}},
+    {"\x1b[8~", {EXTENDED, 79}},   {"\x1b[2~", {EXTENDED, 82}},   {"\x1b[3~", {EXTENDED, 83}},
+    {"\x1b[5~", {EXTENDED, 73}},   {"\x1b[6~", {EXTENDED, 81}},   {"\x1bOP", {FUNCTION, 59}},
+    {"\x1bOQ", {FUNCTION, 60}},    {"\x1bOR", {FUNCTION, 61}},    {"\x1bOS", {FUNCTION, 62}},
+    {"\x1b[11~", {FUNCTION, 59}},  {"\x1b[12~", {FUNCTION, 60}},  {"\x1b[13~", {FUNCTION, 61}},
+    {"\x1b[14~", {FUNCTION, 62}},  {"\x1b[[A", {FUNCTION, 59}},   {"\x1b[[B", {FUNCTION, 60}},
+    {"\x1b[[C", {FUNCTION, 61}},   {"\x1b[[D", {FUNCTION, 62}},   {"\x1b[[E", {FUNCTION, 63}},
+    {"\x1b[15~", {FUNCTION, 63}},  {"\x1b[17~", {FUNCTION, 64}},  {"\x1b[18~", {FUNCTION, 65}},
+    {"\x1b[19~", {FUNCTION, 66}},  {"\x1b[20~", {FUNCTION, 67}},  {"\x1b[21~", {FUNCTION, 68}},
+    {"\x1b[23~", {EXTENDED, 133}}, {"\x1b[24~", {EXTENDED, 134}},
+};
+
+bool isCsiParameter(unsigned char byte) {
+  return byte >= 0x20 && byte <= 0x3f;
+}
+bool isContinuation(unsigned char byte) {
+  return byte >= 0x80 && byte <= 0xbf;
+}
+
+// CSI 1;5C -> CSI C and CSI 3;2~ -> CSI 3~: the modifier does not change the key.
+std::string withoutModifier(const std::string& sequence) {
+  auto semicolon = sequence.find(';');
+  if (sequence.size() < 3 || sequence[1] != '[' || semicolon == std::string::npos) {
+    return sequence;
+  }
+  std::string first = sequence.substr(2, semicolon - 2);
+  char final = sequence.back();
+  if (first == "1" && final != '~') first.clear();
+  return "\x1b[" + first + final;
+}
+
+KeyPress lookUp(const std::string& sequence) {
+  std::string plain = withoutModifier(sequence);
+  for (const auto& known : KNOWN_SEQUENCES) {
+    if (known.bytes == plain) return known.key;
+  }
+  return {EXTENDED, 0};
+}
+
+}  // namespace
+
+KeyPress KeyDecoder::finishSequence() {
+  KeyPress key = lookUp(sequence_);
+  sequence_.clear();
+  state_ = State::ground;
+  return key;
+}
+
+std::optional<KeyPress> KeyDecoder::startKey(unsigned char byte) {
+  if (byte == ESC) {
+    state_ = State::escape;
+    sequence_.assign(1, static_cast<char>(byte));
+    return std::nullopt;
+  }
+  int left = byte >= 0xc2 && byte <= 0xdf   ? 1
+             : byte >= 0xe0 && byte <= 0xef ? 2
+             : byte >= 0xf0 && byte <= 0xf4 ? 3
+                                            : 0;
+  if (left > 0) {
+    state_ = State::utf8;
+    utf8Lead_ = byte;
+    utf8Left_ = left;
+    return std::nullopt;
+  }
+  return KeyPress{byte};
+}
+
+std::optional<KeyPress> KeyDecoder::feed(unsigned char byte) {
+  if (sequence_.size() < LONGEST_SEQUENCE && state_ != State::utf8 && state_ != State::ground) {
+    sequence_.push_back(static_cast<char>(byte));
+  }
+  switch (state_) {
+    case State::ground:
+      return startKey(byte);
+    case State::escape:
+      if (byte == '[') {
+        state_ = State::csi;
+        return std::nullopt;
+      }
+      if (byte == 'O') {
+        state_ = State::ss3;
+        return std::nullopt;
+      }
+      return finishSequence();  // ESC and any byte: Alt with a key
+    case State::csi:
+      if (byte == '[' && sequence_.size() == 3) {
+        state_ = State::linuxFunction;
+        return std::nullopt;
+      }
+      if (isCsiParameter(byte)) return std::nullopt;
+      return finishSequence();
+    case State::ss3:
+    case State::linuxFunction:
+      return finishSequence();
+    case State::utf8:
+      if (isContinuation(byte)) {
+        if (--utf8Left_ > 0) return std::nullopt;
+        state_ = State::ground;
+        return KeyPress{utf8Lead_};
+      }
+      // A broken character: its lead byte was the press, this byte starts the next.
+      state_ = State::ground;
+      queued_ = startKey(byte);
+      return KeyPress{utf8Lead_};
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyPress> KeyDecoder::timeout() {
+  switch (state_) {
+    case State::ground:
+      return std::nullopt;
+    case State::escape:
+      sequence_.clear();
+      state_ = State::ground;
+      return KeyPress{ESC};
+    case State::utf8:
+      state_ = State::ground;
+      return KeyPress{utf8Lead_};
+    default:
+      return finishSequence();
+  }
+}
+
+std::optional<KeyPress> KeyDecoder::takeQueued() {
+  auto key = queued_;
+  queued_.reset();
+  return key;
+}

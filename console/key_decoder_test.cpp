@@ -1,0 +1,91 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Feeds each chunk byte by byte and lets the escape timeout pass after it.
+std::vector<KeyPress> decode(const std::vector<std::string>& chunks) {
+  KeyDecoder decoder;
+  std::vector<KeyPress> keys;
+  for (const std::string& chunk : chunks) {
+    for (char c : chunk) {
+      if (auto key = decoder.feed(static_cast<unsigned char>(c))) keys.push_back(*key);
+      if (auto key = decoder.takeQueued()) keys.push_back(*key);
+    }
+    if (auto key = decoder.timeout()) keys.push_back(*key);
+  }
+  return keys;
+}
+
+struct DecodeCase {
+  const char* name;
+  std::vector<std::string> chunks;
+  std::vector<KeyPress> keys;
+};
+
+const DecodeCase DECODE_CASES[] = {
+    {"plainLetters", {"cC "}, {{'c'}, {'C'}, {' '}}},
+    {"enterAndControl", {"\r\x01\x7f"}, {{13}, {1}, {127}}},
+    {"up", {"\x1b[A"}, {{224, 72}}},
+    {"down", {"\x1b[B"}, {{224, 80}}},
+    {"rightIsNotC", {"\x1b[C"}, {{224, 77}}},
+    {"left", {"\x1b[D"}, {{224, 75}}},
+    {"applicationCursor", {"\x1bOA\x1bOC"}, {{224, 72}, {224, 77}}},
+    {"homeEndForms",
+     {"\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH\x1b[7~\x1b[8~"},
+     {{224, 71}, {224, 79}, {224, 71}, {224, 79}, {224, 71}, {224, 71}, {224, 79}}},
+    {"editingKeys", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {{224, 82}, {224, 83}, {224, 73}, {224, 81}}},
+    {"f1ToF4", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {{0, 59}, {0, 60}, {0, 61}, {0, 62}}},
+    {"f1ToF4Csi", {"\x1b[11~\x1b[14~"}, {{0, 59}, {0, 62}}},
+    {"linuxConsoleFunctionKeys", {"\x1b[[A\x1b[[E"}, {{0, 59}, {0, 63}}},
+    {"f5ToF10",
+     {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"},
+     {{0, 63}, {0, 64}, {0, 65}, {0, 66}, {0, 67}, {0, 68}}},
+    {"f11F12", {"\x1b[23~\x1b[24~"}, {{224, 133}, {224, 134}}},
+    {"modifiersIgnored", {"\x1b[1;5C\x1b[3;2~\x1b[1;2P"}, {{224, 77}, {224, 83}, {224, 0}}},
+    {"unknownSequenceConsumedWhole", {"\x1b[99;99;99z", "x"}, {{224, 0}, {'x'}}},
+    {"shiftTabUnknown", {"\x1b[Z"}, {{224, 0}}},
+    {"altLetter", {"\x1bx"}, {{224, 0}}},
+    {"loneEscape", {"\x1b"}, {{27}}},
+    {"escapeThenLetterLater", {"\x1b", "C"}, {{27}, {'C'}}},
+    {"openCsiTimesOut", {"\x1b["}, {{224, 0}}},
+    {"overlongSequence", {"\x1b[" + std::string(100, '1') + "~c"}, {{224, 0}, {'c'}}},
+    {"utf8TwoBytes",
+     {"\xc3\xa9"
+      "c"},
+     {{0xc3}, {'c'}}},
+    {"utf8FourBytes", {"\xf0\x9f\x98\x80"}, {{0xf0}}},
+    {"utf8BrokenByLetter",
+     {"\xe2\x82"
+      "C"},
+     {{0xe2}, {'C'}}},
+    {"utf8BrokenByEscape", {"\xc3\x1b[A"}, {{0xc3}, {224, 72}}},
+    {"utf8TimesOut", {"\xe2", "x"}, {{0xe2}, {'x'}}},
+    {"strayContinuationByte", {"\x80"}, {{0x80}}},
+};
+
+class Decoding : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decoding, GivesOnePressPerKey) {
+  EXPECT_EQ(decode(GetParam().chunks), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Decoding, testing::ValuesIn(DECODE_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Decoding, WaitsForTheRestOfASequence) {
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.feed(0x1b));
+  EXPECT_TRUE(decoder.inSequence());
+  EXPECT_FALSE(decoder.feed('['));
+  EXPECT_TRUE(decoder.inSequence());
+  EXPECT_EQ(decoder.feed('C'), (KeyPress{224, 77}));
+  EXPECT_FALSE(decoder.inSequence());
+  EXPECT_FALSE(decoder.timeout());
+}
+
+}  // namespace

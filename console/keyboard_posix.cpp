@@ -1,0 +1,171 @@
+// The keyboard on POSIX: the controlling terminal (/dev/tty), switched to
+// single-key, no-echo input for the length of one wait and restored after it.
+// A signal that ends or stops the program during a wait restores the saved
+// modes first, so the user's shell never inherits a terminal without echo.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+
+#include <optional>
+
+#include "console/keyboard.h"
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive; after that a
+// lone ESC is the Escape key.
+constexpr int ESCAPE_TIMEOUT_MS = 50;
+
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// Shared with the signal handlers, which only read them and call
+// async-signal-safe functions.
+int gTerminal = -1;
+termios gSavedModes{};
+termios gWaitModes{};
+volatile sig_atomic_t gModesChanged = 0;
+
+void restoreModes() {
+  if (gModesChanged != 0) {
+    tcsetattr(gTerminal, TCSANOW, &gSavedModes);
+    gModesChanged = 0;
+  }
+}
+
+void enterWaitModes() {
+  gModesChanged = 1;
+  tcsetattr(gTerminal, TCSANOW, &gWaitModes);
+}
+
+void setAction(int signal, void (*handler)(int), struct sigaction* old = nullptr) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, old);
+}
+
+// Restore the terminal, then die of the same signal as the default would.
+void onEndingSignal(int signal) {
+  restoreModes();
+  setAction(signal, SIG_DFL);
+  raise(signal);  // delivered when this handler returns
+}
+
+void onStopSignal(int) {
+  int savedErrno = errno;
+  bool wasWaiting = gModesChanged != 0;
+  restoreModes();
+  setAction(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until continued
+  setAction(SIGTSTP, onStopSignal);
+  if (wasWaiting) enterWaitModes();
+  errno = savedErrno;
+}
+
+// Owns the terminal modes and signal handlers for the length of one wait.
+class WaitModes {
+ public:
+  WaitModes() {
+    for (std::size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
+      setAction(ENDING_SIGNALS[i], onEndingSignal, &oldEnding_[i]);
+    }
+    setAction(SIGTSTP, onStopSignal, &oldStop_);
+    if (tcgetattr(gTerminal, &gSavedModes) != 0) return;
+    gWaitModes = gSavedModes;
+    gWaitModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    gWaitModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    gWaitModes.c_cc[VMIN] = 1;
+    gWaitModes.c_cc[VTIME] = 0;
+    enterWaitModes();
+    ready_ = true;
+  }
+  WaitModes(const WaitModes&) = delete;
+  WaitModes& operator=(const WaitModes&) = delete;
+  ~WaitModes() {
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    restoreModes();
+    for (std::size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
+      sigaction(ENDING_SIGNALS[i], &oldEnding_[i], nullptr);
+    }
+    sigaction(SIGTSTP, &oldStop_, nullptr);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  struct sigaction oldEnding_[std::size(ENDING_SIGNALS)]{};
+  struct sigaction oldStop_ {};
+  bool ready_ = false;
+};
+
+class TerminalKeyboard : public PressKeyboard {
+ public:
+  TerminalKeyboard() : fd_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+  TerminalKeyboard(const TerminalKeyboard&) = delete;
+  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
+  ~TerminalKeyboard() override { closeTerminal(); }
+
+ protected:
+  KeyPress waitForPress() override {
+    if (fd_ < 0) return {NO_KEYBOARD_KEY};
+    std::optional<KeyPress> key;
+    {
+      gTerminal = fd_;
+      WaitModes modes;
+      if (modes.ready()) key = readPress();
+    }
+    if (key) return *key;
+    // The terminal is gone: this and every later wait returns at once.
+    closeTerminal();
+    return {NO_KEYBOARD_KEY};
+  }
+
+ private:
+  bool byteArrivesSoon() const {
+    pollfd waiting{fd_, POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = poll(&waiting, 1, ESCAPE_TIMEOUT_MS);
+    } while (ready < 0 && errno == EINTR);
+    return ready != 0;  // an error or a hang-up is left to read() to report
+  }
+
+  // One press, or nothing when the terminal hung up or cannot be read.
+  std::optional<KeyPress> readPress() {
+    while (true) {
+      if (auto key = decoder_.takeQueued()) return key;
+      if (decoder_.inSequence() && !byteArrivesSoon()) {
+        if (auto key = decoder_.timeout()) return key;
+        continue;
+      }
+      unsigned char byte = 0;
+      ssize_t n = read(fd_, &byte, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::nullopt;
+      if (auto key = decoder_.feed(byte)) return key;
+    }
+  }
+
+  void closeTerminal() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+  int fd_;
+  KeyDecoder decoder_;
+};
+
+}  // namespace
+
+std::unique_ptr<KeySource> openConsoleKeyboard() {
+  return std::make_unique<TerminalKeyboard>();
+}

@@ -1,0 +1,55 @@
+// Takes the date, subject and sender out of the header lines of one new-mail
+// file. The format as read:
+//   - a line ends at a line feed; carriage returns and Ctrl-Z bytes are
+//     dropped wherever they stand; a NUL ends the usable text of its line;
+//   - reading stops at the first line that starts with "X-" (with case),
+//     which is not examined, or at the end of the file;
+//   - "from:", "date sent:", "date:" and "subject:" are recognised at the
+//     very start of a line with the case of A-Z ignored, and the value is the
+//     line from VALUE_COLUMN on, whatever the label's length;
+//   - the last matching line wins;
+//   - of a line of LINE_BUFFER_SIZE - 1 characters or more only that many are
+//     examined; the rest of it, up to its line feed, is passed over.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "headers/message_file.h"
+
+constexpr std::size_t LINE_BUFFER_SIZE = 254;
+constexpr std::size_t VALUE_COLUMN = 15;
+
+struct MessageSummary {
+  std::string date;
+  std::string subject;
+  std::string from;
+};
+
+// Reads a file's bytes as they come, block by block, holding one line at most.
+class HeaderReader {
+ public:
+  explicit HeaderReader(MessageSummary& summary) : summary_(summary) {}
+  // Returns false once the stop line was met: nothing more is wanted.
+  bool feed(std::string_view bytes);
+  // The end of the file: a last line without a line feed is still examined.
+  void finish();
+
+ private:
+  static constexpr std::size_t LONGEST_LINE = LINE_BUFFER_SIZE - 1;
+
+  bool endLine();
+  bool examine(std::string_view line);
+
+  MessageSummary& summary_;
+  char line_[LONGEST_LINE] = {};
+  std::size_t length_ = 0;  // characters read of this line, NULs and all
+  std::size_t usable_ = 0;  // of them, those before the first NUL
+  bool afterNul_ = false;
+  bool skipping_ = false;  // passing over the rest of an overlong line
+  bool stopped_ = false;
+};
+
+// Reads the header lines of an open file into `summary`.
+void readMessageHeaders(MessageFile& file, MessageSummary& summary);

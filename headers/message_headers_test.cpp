@@ -1,0 +1,144 @@
+#include "headers/message_headers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+MessageSummary read(const std::string& bytes, MessageSummary summary = {}) {
+  MemoryMessageFile file(bytes);
+  readMessageHeaders(file, summary);
+  return summary;
+}
+
+std::string padded(const std::string& label, const std::string& value) {
+  return label + std::string(VALUE_COLUMN - label.size(), ' ') + value;
+}
+
+struct HeaderCase {
+  const char* name;
+  std::string bytes;
+  MessageSummary expected;
+};
+
+const std::string LONG_VALUE(252 - VALUE_COLUMN, 'v');
+
+const HeaderCase HEADER_CASES[] = {
+    {"typical",
+     padded("Date:", "Wed, 5 Jul 1995") + "\n" + padded("Subject:", "Meeting at ten") + "\n" +
+         padded("From:", "ann@mercury") + "\nX-Mailer: x\n\nbody\n",
+     {"Wed, 5 Jul 1995", "Meeting at ten", "ann@mercury"}},
+    {"valueFromColumnNotLabelEnd", "Date: Wed, 5 Jul 1995 09:00:00\n", {"l 1995 09:00:00", "", ""}},
+    {"labelsIgnoreCase",
+     padded("FROM:", "a") + "\n" + padded("subject:", "b") + "\n" + padded("DaTe SeNt:", "c") +
+         "\n",
+     {"c", "b", "a"}},
+    {"blankBeforeLabel", " " + padded("From:", "x") + "\n", {}},
+    {"stopLineFirst", "X-Priority: 1\n" + padded("From:", "never") + "\n", {}},
+    {"stopLineNotExamined", padded("X-", "x") + "\n", {}},
+    {"lowercaseXDoesNotStop",
+     "x-note: y\n" + padded("Subject:", "taken") + "\n",
+     {"", "taken", ""}},
+    {"laterDateWins",
+     padded("Date:", "first") + "\n" + padded("Date sent:", "second") + "\n",
+     {"second", "", ""}},
+    {"laterDateSentLosesToLaterDate",
+     padded("Date sent:", "first") + "\n" + padded("Date:", "second") + "\n",
+     {"second", "", ""}},
+    {"shortLineGivesEmptyValue", padded("From:", "old") + "\nFrom:\n", {}},
+    {"exactlyFifteenGivesEmpty", padded("From:", "") + "\n", {}},
+    {"bodyWithoutStopLineIsExamined",
+     padded("Subject:", "header") + "\n\nbody text\n" + padded("Subject:", "body") + "\n",
+     {"", "body", ""}},
+    {"emptyLinesDoNotStop", "\n\n\n" + padded("From:", "after") + "\n", {"", "", "after"}},
+    {"lastLineWithoutLineFeed", padded("From:", "last"), {"", "", "last"}},
+    {"crlf",
+     padded("Subject:", "dos") + "\r\n" + padded("From:", "f") + "\r\nX-\r\n",
+     {"", "dos", "f"}},
+    {"loneCarriageReturnsAreOneLine",
+     padded("Subject:", "one") + "\r" + padded("From:", "two") + "\r",
+     {"", "one" + padded("From:", "two"), ""}},
+    {"ctrlZInsideLineIsLeftOut",
+     padded("Subject:",
+            "ab\x1a"
+            "cd") +
+         "\n",
+     {"", "abcd", ""}},
+    {"ctrlZAtEnd", padded("From:", "f") + "\n\x1a", {"", "", "f"}},
+    {"carriageReturnsInsideLabel", "Fr\rom:" + std::string(10, ' ') + "v\n", {"", "", "v"}},
+    {"nulEndsUsableText", padded("Subject:", "seen") + "\0hidden\n"s, {"", "seen", ""}},
+    {"nulBeforeLabel", "\0"s + padded("From:", "x") + "\n", {}},
+    {"nulLineDoesNotStopReading", "X\0-\n"s + padded("From:", "after") + "\n", {"", "", "after"}},
+    {"lineOf252IsWhole", padded("Subject:", LONG_VALUE) + "\n", {"", LONG_VALUE, ""}},
+    {"lineOf253IsWhole",
+     padded("Subject:", LONG_VALUE + "w") + "\nX-\n",
+     {"", LONG_VALUE + "w", ""}},
+    {"restOfLongLineIsSkipped",
+     padded("Subject:", LONG_VALUE + "w" + padded("From:", "inside")) + "\n" +
+         padded("From:", "own") + "\n",
+     {"", LONG_VALUE + "w", "own"}},
+    {"longLineThenStop", std::string(600, 'a') + "\nX-\n" + padded("From:", "after"), {}},
+    {"stopTextDeepInLongLineDoesNotStop",
+     std::string(300, 'a') + "X-\n" + padded("From:", "x") + "\n",
+     {"", "", "x"}},
+    {"emptyFile", "", {}},
+};
+
+class HeaderExtraction : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderExtraction, TakesTheValuesOfTheHeaderLines) {
+  const HeaderCase& c = GetParam();
+  MessageSummary got = read(c.bytes);
+  EXPECT_EQ(got.date, c.expected.date);
+  EXPECT_EQ(got.subject, c.expected.subject);
+  EXPECT_EQ(got.from, c.expected.from);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeaderExtraction, testing::ValuesIn(HEADER_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(HeaderExtraction, AFileWithoutValuesLeavesTheSummaryAsItWas) {
+  MessageSummary earlier{"d", "s", "f"};
+  MessageSummary got = read("X-first\n" + padded("From:", "x"), earlier);
+  EXPECT_EQ(got.date, "d");
+  EXPECT_EQ(got.subject, "s");
+  EXPECT_EQ(got.from, "f");
+}
+
+TEST(HeaderExtraction, ReadsNoFurtherThanTheStopLine) {
+  std::string body(10 << 20, 'b');
+  std::string bytes = padded("From:", "ann") + "\nX-Mailer: x\n\n" + body;
+  MemoryMessageFile file(bytes);
+  MessageSummary summary;
+  readMessageHeaders(file, summary);
+  EXPECT_EQ(summary.from, "ann");
+  EXPECT_EQ(file.reads, 1);
+  EXPECT_GT(file.unread(), body.size() - 8192);
+}
+
+TEST(HeaderExtraction, AFileWithoutStopLineIsReadToItsEndOnce) {
+  std::string bytes(1 << 20, 'b');
+  bytes += "\n" + padded("From:", "last");
+  MemoryMessageFile file(bytes);
+  MessageSummary summary;
+  readMessageHeaders(file, summary);
+  EXPECT_EQ(summary.from, "last");
+  EXPECT_EQ(file.unread(), 0u);
+}
+
+TEST(HeaderExtraction, ALineSplitAcrossBlocksReadsAsOne) {
+  MessageSummary summary;
+  HeaderReader reader(summary);
+  std::string line = padded("Subject:", "split across blocks") + "\n";
+  for (char c : line) ASSERT_TRUE(reader.feed(std::string_view(&c, 1)));
+  EXPECT_FALSE(reader.feed("X-\n"));
+  EXPECT_FALSE(reader.feed(padded("From:", "late") + "\n"));
+  reader.finish();
+  EXPECT_EQ(summary.subject, "split across blocks");
+  EXPECT_EQ(summary.from, "");
+}
+
+}  // namespace

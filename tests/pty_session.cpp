@@ -1,0 +1,222 @@
+#include "tests/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#if defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
+#include <util.h>
+#else
+#include <pty.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+std::vector<char*> argvFor(const std::vector<std::string>& arguments, std::string& program) {
+  program = programPath();
+  std::vector<char*> argv{program.data()};
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+void redirect(const std::string& path, int fd, int flags) {
+  if (path.empty()) return;
+  int opened = open(path.c_str(), flags, 0644);
+  if (opened < 0) _exit(120);
+  dup2(opened, fd);
+  close(opened);
+}
+
+[[noreturn]] void execProgram(const Launch& launch) {
+  for (const auto& pair : launch.environment) putenv(const_cast<char*>(pair.c_str()));
+  redirect(launch.standardInput, STDIN_FILENO, O_RDONLY);
+  redirect(launch.standardOutput, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+  std::string program;
+  auto argv = argvFor(launch.arguments, program);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// The parent stays behind as the session's leader and passes on how the
+// program ended.
+[[noreturn]] void runAsJob(const Launch& launch) {
+  pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execProgram(launch);
+  }
+  setpgid(job, job);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0) {
+  }
+  if (WIFSIGNALED(status)) {
+    signal(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+}
+
+}  // namespace
+
+std::string programPath() {
+  const char* overridden = std::getenv("TARNIC_UNDER_TEST");
+  return overridden != nullptr ? overridden : TARNIC_BINARY;
+}
+
+PtySession::PtySession(const Launch& launch) {
+  winsize size{24, 80, 0, 0};
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    if (launch.ownProcessGroup) runAsJob(launch);
+    execProgram(launch);
+  }
+}
+
+PtySession::~PtySession() {
+  if (!reaped_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    pid_t group = foregroundGroup();
+    if (group > 0) kill(-group, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void PtySession::readAvailable(int timeoutMs) {
+  if (master_ < 0) return;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return;
+  char buffer[4096];
+  ssize_t n = read(master_, buffer, sizeof buffer);
+  for (ssize_t i = 0; i < n; ++i) {
+    if (buffer[i] != '\r') screen_.push_back(buffer[i]);
+  }
+}
+
+bool PtySession::waitFor(const std::string& text, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (screen_.find(text) == std::string::npos) {
+    if (msLeft(deadline) == 0) return false;
+    readAvailable(std::min(msLeft(deadline), 50));
+  }
+  return true;
+}
+
+void PtySession::drain(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (msLeft(deadline) > 0) readAvailable(std::min(msLeft(deadline), 20));
+}
+
+void PtySession::send(const std::string& bytes) {
+  if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("write to the terminal failed");
+  }
+}
+
+termios PtySession::modes() const {
+  termios t{};
+  tcgetattr(master_, &t);
+  return t;
+}
+
+pid_t PtySession::foregroundGroup() const {
+  return master_ >= 0 ? tcgetpgrp(master_) : -1;
+}
+
+bool PtySession::waitExit(int& status, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      reaped_ = true;
+      drain(20);
+      return true;
+    }
+    if (msLeft(deadline) == 0) return false;
+    readAvailable(std::min(msLeft(deadline), 20));
+  }
+}
+
+bool PtySession::running() {
+  if (reaped_) return false;
+  int status = 0;
+  pid_t done = waitpid(pid_, &status, WNOHANG);
+  if (done == pid_) reaped_ = true;
+  return done == 0;
+}
+
+void PtySession::hangUp() {
+  close(master_);
+  master_ = -1;
+}
+
+Detached runDetached(const std::vector<std::string>& arguments, int timeoutMs,
+                     const std::string& standardOutputPath) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, STDIN_FILENO);
+    if (standardOutputPath.empty()) {
+      dup2(out[1], STDOUT_FILENO);
+    } else {
+      redirect(standardOutputPath, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    dup2(err[1], STDERR_FILENO);
+    close(out[0]);
+    close(err[0]);
+    std::string program;
+    auto argv = argvFor(arguments, program);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Detached result;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.output, &result.errors};
+  int open = 2;
+  while (open > 0 && msLeft(deadline) > 0) {
+    if (poll(fds, 2, msLeft(deadline)) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[65536];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  if (open > 0) kill(pid, SIGKILL);
+  for (auto& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  waitpid(pid, &result.status, 0);
+  result.finished = open == 0;
+  return result;
+}

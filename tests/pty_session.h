@@ -1,0 +1,68 @@
+// Runs the real program as a user meets it: under a pseudo-terminal that is
+// its controlling terminal, or with no terminal at all.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+struct Launch {
+  std::vector<std::string> arguments;    // after the program name
+  std::string standardInput;             // a path; empty: the terminal
+  std::string standardOutput;            // a path; empty: the terminal
+  std::vector<std::string> environment;  // NAME=value pairs added
+  // Runs the program in a process group of its own under a parent that stays
+  // in the session, as a job-control shell would, so that it can be stopped.
+  bool ownProcessGroup = false;
+};
+
+class PtySession {
+ public:
+  explicit PtySession(const Launch& launch);
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+  ~PtySession();
+
+  // Reads what the terminal shows until `text` appears (carriage returns
+  // removed) or `timeoutMs` passes.
+  bool waitFor(const std::string& text, int timeoutMs = 5000);
+  // Reads what arrives within `ms`.
+  void drain(int ms);
+  const std::string& screen() const { return screen_; }
+  void send(const std::string& bytes);
+  // The terminal's current modes, as the program set them.
+  termios modes() const;
+  // Waits for the program to end; false if it did not within `timeoutMs`.
+  bool waitExit(int& status, int timeoutMs = 5000);
+  bool running();
+  // Hangs the terminal up, as a closed terminal window does.
+  void hangUp();
+  pid_t pid() const { return pid_; }
+  // The terminal's foreground process group.
+  pid_t foregroundGroup() const;
+
+ private:
+  void readAvailable(int timeoutMs);
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::string screen_;
+};
+
+struct Detached {
+  int status = -1;
+  std::string output;
+  std::string errors;
+  bool finished = false;
+};
+
+// Runs the program in a new session with no controlling terminal, standard
+// input from /dev/null (or `standardInputPath`), collecting both outputs.
+Detached runDetached(const std::vector<std::string>& arguments, int timeoutMs = 10000,
+                     const std::string& standardOutputPath = "");
+
+// A path to the program under test.
+std::string programPath();
