@@ -74,9 +74,9 @@ class WaitModes {
  public:
   WaitModes() {
     for (std::size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
-      setAction(ENDING_SIGNALS[i], onEndingSignal, &oldEnding_[i]);
+      catchUnlessIgnored(ENDING_SIGNALS[i], onEndingSignal, oldEnding_[i]);
     }
-    setAction(SIGTSTP, onStopSignal, &oldStop_);
+    catchUnlessIgnored(SIGTSTP, onStopSignal, oldStop_);
     if (tcgetattr(gTerminal, &gSavedModes) != 0) return;
     gWaitModes = gSavedModes;
     gWaitModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
@@ -102,6 +102,12 @@ class WaitModes {
   bool ready() const { return ready_; }
 
  private:
+  // A signal the program was started with ignored (nohup) stays ignored.
+  static void catchUnlessIgnored(int signal, void (*handler)(int), struct sigaction& old) {
+    sigaction(signal, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) setAction(signal, handler);
+  }
+
   struct sigaction oldEnding_[std::size(ENDING_SIGNALS)]{};
   struct sigaction oldStop_ {};
   bool ready_ = false;
@@ -109,7 +115,7 @@ class WaitModes {
 
 class TerminalKeyboard : public PressKeyboard {
  public:
-  TerminalKeyboard() : fd_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+  TerminalKeyboard() : fd_(openTerminal()) {}
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
   ~TerminalKeyboard() override { closeTerminal(); }
@@ -130,6 +136,16 @@ class TerminalKeyboard : public PressKeyboard {
   }
 
  private:
+  // Kept clear of descriptors 0 to 2: with a standard stream closed, the
+  // terminal must not take its place.
+  static int openTerminal() {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    int high = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return high;
+  }
+
   bool byteArrivesSoon() const {
     pollfd waiting{fd_, POLLIN, 0};
     int ready = 0;

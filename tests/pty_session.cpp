@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,8 +42,17 @@ void redirect(const std::string& path, int fd, int flags) {
   close(opened);
 }
 
+Cost costOf(const rusage& usage) {
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return Cost{seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
+}
+
 [[noreturn]] void execProgram(const Launch& launch) {
   for (const auto& pair : launch.environment) putenv(const_cast<char*>(pair.c_str()));
+  for (int signal : launch.ignoredSignals) ::signal(signal, SIG_IGN);
+  if (launch.closeStandardInput) close(STDIN_FILENO);
   redirect(launch.standardInput, STDIN_FILENO, O_RDONLY);
   redirect(launch.standardOutput, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
   std::string program;
@@ -74,6 +84,11 @@ void redirect(const std::string& path, int fd, int flags) {
 }
 
 }  // namespace
+
+int scaled(int ms) {
+  const char* scale = std::getenv("TARNIC_TIME_SCALE");
+  return scale != nullptr ? ms * std::max(1, std::atoi(scale)) : ms;
+}
 
 std::string programPath() {
   const char* overridden = std::getenv("TARNIC_UNDER_TEST");
@@ -112,7 +127,7 @@ void PtySession::readAvailable(int timeoutMs) {
 }
 
 bool PtySession::waitFor(const std::string& text, int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMs));
   while (screen_.find(text) == std::string::npos) {
     if (msLeft(deadline) == 0) return false;
     readAvailable(std::min(msLeft(deadline), 50));
@@ -142,11 +157,13 @@ pid_t PtySession::foregroundGroup() const {
 }
 
 bool PtySession::waitExit(int& status, int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMs));
   while (true) {
-    pid_t done = waitpid(pid_, &status, WNOHANG);
+    rusage usage{};
+    pid_t done = wait4(pid_, &status, WNOHANG, &usage);
     if (done == pid_) {
       reaped_ = true;
+      cost_ = costOf(usage);
       drain(20);
       return true;
     }
@@ -193,7 +210,7 @@ Detached runDetached(const std::vector<std::string>& arguments, int timeoutMs,
   close(out[1]);
   close(err[1]);
   Detached result;
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMs));
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.output, &result.errors};
   int open = 2;
@@ -216,7 +233,9 @@ Detached runDetached(const std::vector<std::string>& arguments, int timeoutMs,
   for (auto& fd : fds) {
     if (fd.fd >= 0) close(fd.fd);
   }
-  waitpid(pid, &result.status, 0);
+  rusage usage{};
+  wait4(pid, &result.status, 0, &usage);
+  result.cost = costOf(usage);
   result.finished = open == 0;
   return result;
 }

@@ -16,6 +16,14 @@ struct Launch {
   // Runs the program in a process group of its own under a parent that stays
   // in the session, as a job-control shell would, so that it can be stopped.
   bool ownProcessGroup = false;
+  std::vector<int> ignoredSignals;  // started with these ignored, as nohup does
+  bool closeStandardInput = false;
+};
+
+// What the program cost, from wait4(2).
+struct Cost {
+  double cpuSeconds = 0;
+  long peakKilobytes = 0;
 };
 
 class PtySession {
@@ -36,6 +44,7 @@ class PtySession {
   termios modes() const;
   // Waits for the program to end; false if it did not within `timeoutMs`.
   bool waitExit(int& status, int timeoutMs = 5000);
+  const Cost& cost() const { return cost_; }
   bool running();
   // Hangs the terminal up, as a closed terminal window does.
   void hangUp();
@@ -50,6 +59,7 @@ class PtySession {
   pid_t pid_ = -1;
   bool reaped_ = false;
   std::string screen_;
+  Cost cost_;
 };
 
 struct Detached {
@@ -57,6 +67,7 @@ struct Detached {
   std::string output;
   std::string errors;
   bool finished = false;
+  Cost cost;
 };
 
 // Runs the program in a new session with no controlling terminal, standard
@@ -64,5 +75,9 @@ struct Detached {
 Detached runDetached(const std::vector<std::string>& arguments, int timeoutMs = 10000,
                      const std::string& standardOutputPath = "");
 
-// A path to the program under test.
+// A path to the program under test: TARNIC_UNDER_TEST (a wrapper that runs
+// it under valgrind, say) or the one just built.
 std::string programPath();
+
+// Test timeouts are multiplied by TARNIC_TIME_SCALE, for slow runs under valgrind.
+int scaled(int ms);

@@ -1,0 +1,114 @@
+// The folder search on a real disk: what it returns and what it opens.
+#include "app/mail_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "tests/temp_folder.h"
+
+namespace {
+
+std::vector<std::string> namesIn(MailFolder& folder) {
+  std::vector<std::string> names;
+  std::string name;
+  while (folder.nextMessage(name)) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void makeSocket(const std::filesystem::path& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+TEST(PosixMailFolder, ReturnsRegularNewMailFilesAndLinksToThem) {
+  TempFolder dir;
+  dir.write("a.CNM", "a");
+  dir.write("b.cnm", "b");
+  dir.write("with space.CNM", "");
+  dir.write("-dash.CNM", "");
+  dir.write("caf\xc3\xa9.CNM", "");
+  dir.write("bad\xff\xfe.CNM", "");
+  dir.write(".hidden.CNM", "");
+  dir.write("a.CNM.bak", "");
+  dir.write("target", "t");
+  std::filesystem::create_symlink(dir.path() / "target", dir.path() / "link.CNM");
+  std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "dangling.CNM");
+  std::filesystem::create_directory(dir.path() / "sub.CNM");
+  std::filesystem::create_directory_symlink(dir.path() / "sub.CNM", dir.path() / "dirlink.CNM");
+  mkfifo((dir.path() / "fifo.CNM").c_str(), 0600);
+  makeSocket(dir.path() / "sock.CNM");
+
+  auto folder = openMailFolder(dir.str());
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(namesIn(*folder),
+            (std::vector<std::string>{"-dash.CNM", "a.CNM", "b.cnm", "bad\xff\xfe.CNM",
+                                      "caf\xc3\xa9.CNM", "link.CNM", "with space.CNM"}));
+}
+
+TEST(PosixMailFolder, AFolderThatCannotBeSearchedIsNone) {
+  TempFolder dir;
+  dir.write("file", "x");
+  EXPECT_EQ(openMailFolder(dir.str() + "/missing"), nullptr);
+  EXPECT_EQ(openMailFolder(dir.str() + "/file"), nullptr);
+  EXPECT_EQ(openMailFolder(""), nullptr);
+}
+
+TEST(PosixMailFolder, AFileGoneOrReplacedAfterTheSearchDoesNotOpenOrWait) {
+  TempFolder dir;
+  dir.write("gone.CNM", "x");
+  dir.write("fifo.CNM", "x");
+  dir.write("dir.CNM", "x");
+  auto folder = openMailFolder(dir.str());
+  ASSERT_NE(folder, nullptr);
+  std::vector<std::string> names = namesIn(*folder);
+  ASSERT_EQ(names.size(), 3u);
+
+  std::filesystem::remove(dir.path() / "gone.CNM");
+  std::filesystem::remove(dir.path() / "fifo.CNM");
+  ASSERT_EQ(mkfifo((dir.path() / "fifo.CNM").c_str(), 0600), 0);
+  std::filesystem::remove(dir.path() / "dir.CNM");
+  std::filesystem::create_directory(dir.path() / "dir.CNM");
+
+  auto start = std::chrono::steady_clock::now();
+  for (const auto& name : names) EXPECT_EQ(folder->openMessage(name), nullptr) << name;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(PosixMailFolder, OpensAFoundFileForReading) {
+  TempFolder dir;
+  dir.write("m.CNM", "Subject:       hello\n");
+  auto folder = openMailFolder(dir.str());
+  std::string name;
+  ASSERT_TRUE(folder->nextMessage(name));
+  auto file = folder->openMessage(name);
+  ASSERT_NE(file, nullptr);
+  char buffer[64];
+  EXPECT_EQ(file->read(buffer, sizeof buffer), 21);
+  EXPECT_EQ(file->read(buffer, sizeof buffer), 0);
+}
+
+TEST(PosixMailFolder, AnUnreadableFileIsFoundButNotOpened) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempFolder dir;
+  dir.write("locked.CNM", "x");
+  std::filesystem::permissions(dir.path() / "locked.CNM", std::filesystem::perms::none);
+  auto folder = openMailFolder(dir.str());
+  std::string name;
+  ASSERT_TRUE(folder->nextMessage(name));
+  EXPECT_EQ(folder->openMessage(name), nullptr);
+}
+
+}  // namespace
