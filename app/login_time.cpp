@@ -16,10 +16,11 @@ const char* nameAt(const char* const* names, int count, int index) {
 
 std::string dateText(const std::tm& time) {
   char text[64];
-  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d\n",
-                nameAt(WEEKDAYS, 7, time.tm_wday), nameAt(MONTHS, 12, time.tm_mon), time.tm_mday,
-                time.tm_hour, time.tm_min, time.tm_sec, time.tm_year + 1900);
-  return text;
+  int length =
+      std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d\n",
+                    nameAt(WEEKDAYS, 7, time.tm_wday), nameAt(MONTHS, 12, time.tm_mon),
+                    time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec, time.tm_year + 1900);
+  return length > 0 ? std::string(text) : std::string();
 }
 
 std::tm currentLocalTime() {

@@ -51,7 +51,7 @@ void setAction(int signal, void (*handler)(int), struct sigaction* old = nullptr
 void onEndingSignal(int signal) {
   restoreModes();
   setAction(signal, SIG_DFL);
-  raise(signal);  // delivered when this handler returns
+  (void)raise(signal);  // delivered when this handler returns
 }
 
 void onStopSignal(int) {
@@ -62,7 +62,7 @@ void onStopSignal(int) {
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  raise(SIGTSTP);
+  (void)raise(SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until continued
   setAction(SIGTSTP, onStopSignal);
   if (wasWaiting) enterWaitModes();

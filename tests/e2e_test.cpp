@@ -30,11 +30,6 @@ Launch launchOf(std::vector<std::string> arguments) {
   return launch;
 }
 
-bool waitingWithoutEcho(const PtySession& session) {
-  termios t = session.modes();
-  return (t.c_lflag & ICANON) == 0 && (t.c_lflag & ECHO) == 0;
-}
-
 bool modesAsAtStart(const PtySession& session) {
   termios t = session.modes();
   return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0 && (t.c_iflag & ICRNL) != 0;
@@ -152,7 +147,7 @@ TEST(Terminal, TheSampleFolderIsListedAndTheProgramWaitsForAKey) {
   // Seven entries of four lines fill more than a page: the program stops.
   ASSERT_TRUE(session.waitFor(PAGE_PROMPT));
   EXPECT_EQ(entriesIn(session.screen()), 5);
-  EXPECT_TRUE(waitingWithoutEcho(session));
+  EXPECT_TRUE(session.waitForKeyWaitModes(true));
   session.drain(200);
   EXPECT_TRUE(session.running());
   EXPECT_EQ(session.screen().find(SUMMARY_PROMPT), std::string::npos);
@@ -169,7 +164,7 @@ TEST(Terminal, TheSampleFolderIsListedAndTheProgramWaitsForAKey) {
             std::string::npos);
   EXPECT_NE(session.screen().find("\tDate:\t\tMon, 21 Dec 2026 09:30:45 +0100\n"),
             std::string::npos);
-  EXPECT_TRUE(waitingWithoutEcho(session));
+  EXPECT_TRUE(session.waitForKeyWaitModes(true));
   session.drain(200);
   EXPECT_TRUE(session.running());
   session.send("x");
@@ -189,9 +184,9 @@ TEST(Terminal, KeysComeFromTheTerminalWhenStandardStreamsAreRedirected) {
   launch.standardInput = "/dev/null";
   launch.standardOutput = (out.path() / "report").string();
   PtySession session(launch);
+  EXPECT_TRUE(session.waitForKeyWaitModes(true));
   session.drain(300);
   EXPECT_TRUE(session.running());
-  EXPECT_TRUE(waitingWithoutEcho(session));
   EXPECT_TRUE(readFile(out.path() / "report").ends_with("  1" + SUMMARY_PROMPT));
   session.send("\r");
   int status = 0;
@@ -210,6 +205,7 @@ TEST(Terminal, AnEscapeSequenceIsOneKey) {
   Launch launch = launchOf({folder.str(), "ann", "mercury"});
   PtySession session(launch);
   ASSERT_TRUE(session.waitFor("  0" + SUMMARY_PROMPT));
+  ASSERT_TRUE(session.waitForKeyWaitModes(true));
   session.send("\x1b[A");
   int status = 0;
   ASSERT_TRUE(session.waitExit(status));
@@ -226,8 +222,7 @@ TEST(Terminal, CtrlCAtThePromptEndsTheProgramWithTheTerminalRestored) {
   Launch launch = launchOf({folder.str(), "ann", "mercury"});
   PtySession session(launch);
   ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT));
-  session.drain(100);
-  ASSERT_TRUE(waitingWithoutEcho(session));
+  ASSERT_TRUE(session.waitForKeyWaitModes(true));
   session.send("\x03");
   int status = 0;
   ASSERT_TRUE(session.waitExit(status));

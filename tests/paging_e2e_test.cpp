@@ -58,7 +58,9 @@ class PagedRun {
       bool atSummary = text.ends_with(SUMMARY_PROMPT);
       if (text.ends_with(summary ? SUMMARY_PROMPT : PAGE_PROMPT) &&
           count(text, PAGE_PROMPT) == prompts && atSummary == summary) {
-        session_->drain(100);  // still waiting a moment later
+        // Waiting for a key, and still a moment later.
+        if (!session_->waitForKeyWaitModes(true)) return false;
+        session_->drain(100);
         return session_->running() && written() == text;
       }
     }
@@ -195,8 +197,7 @@ TEST(Paging, CtrlCAtAPagePromptRestoresTheTerminal) {
   launch.arguments = {folder.str(), "ann", "mercury"};
   PtySession session(launch);
   ASSERT_TRUE(session.waitFor(PAGE_PROMPT));
-  session.drain(100);
-  EXPECT_EQ(session.modes().c_lflag & ECHO, 0u);
+  ASSERT_TRUE(session.waitForKeyWaitModes(true));
   session.send("\x03");
   int status = 0;
   ASSERT_TRUE(session.waitExit(status));

@@ -152,6 +152,20 @@ termios PtySession::modes() const {
   return t;
 }
 
+bool PtySession::inKeyWaitModes() const {
+  termios t = modes();
+  return (t.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+bool PtySession::waitForKeyWaitModes(bool waiting, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMs));
+  while (inKeyWaitModes() != waiting) {
+    if (msLeft(deadline) == 0) return false;
+    readAvailable(10);
+  }
+  return true;
+}
+
 pid_t PtySession::foregroundGroup() const {
   return master_ >= 0 ? tcgetpgrp(master_) : -1;
 }

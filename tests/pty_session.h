@@ -42,6 +42,10 @@ class PtySession {
   void send(const std::string& bytes);
   // The terminal's current modes, as the program set them.
   termios modes() const;
+  // True while the terminal is in the program's single-key, no-echo mode.
+  bool inKeyWaitModes() const;
+  // Waits until the terminal is (`waiting`) or is no longer in that mode.
+  bool waitForKeyWaitModes(bool waiting, int timeoutMs = 5000);
   // Waits for the program to end; false if it did not within `timeoutMs`.
   bool waitExit(int& status, int timeoutMs = 5000);
   const Cost& cost() const { return cost_; }
