@@ -5,19 +5,9 @@
 
 namespace {
 
-// Header values come from strangers' mail and go to a terminal: a control
-// byte other than TAB could drive it, so it is shown as "?".
-std::string shown(const std::string& value) {
-  std::string text = value;
-  for (char& c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) c = '?';
-  }
-  return text;
-}
-
 int printValueLine(ConsoleStream& report, const char* label, const std::string& value) {
-  report.text(label).text(shown(value)).lineEnd();
+  // Header values come from strangers' mail and go to a terminal.
+  report.text(label).textShown(value).lineEnd();
   return 1;
 }
 
@@ -33,7 +23,9 @@ void printOpeningLines(const CheckArguments& arguments, const std::tm& loginTime
 
 void readMessage(MailFolder& folder, const std::string& name, MessageSummary& summary) {
   // Each entry shows its own message's values, never those of an earlier one.
-  summary = MessageSummary{};
+  summary.date.clear();
+  summary.subject.clear();
+  summary.from.clear();
   if (auto file = folder.openMessage(name)) readMessageHeaders(*file, summary);
 }
 

@@ -12,6 +12,17 @@ ConsoleStream& ConsoleStream::text(std::string_view s) {
   return *this;
 }
 
+ConsoleStream& ConsoleStream::textShown(std::string_view s) {
+  std::size_t start = pending_.size();
+  text(s);
+  if (failed_) return *this;
+  for (std::size_t i = start; i < pending_.size(); ++i) {
+    auto byte = static_cast<unsigned char>(pending_[i]);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) pending_[i] = '?';
+  }
+  return *this;
+}
+
 ConsoleStream& ConsoleStream::number(unsigned long n) {
   char digits[24];
   auto result = std::to_chars(digits, digits + sizeof digits, n);

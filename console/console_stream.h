@@ -25,6 +25,9 @@ class ConsoleStream {
 
   ConsoleStream& text(std::string_view s);
   ConsoleStream& number(unsigned long n);
+  // Text from outside the program: a control character other than TAB could
+  // drive the terminal, so each one is written as "?".
+  ConsoleStream& textShown(std::string_view s);
   // A newline, then a flush.
   ConsoleStream& lineEnd();
   void flush();

@@ -67,3 +67,14 @@ TEST(ConsoleStream, AfterAFailedWriteLaterWritesAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsoleStream, OutsideTextHasItsControlCharactersShownAsQuestionMarks) {
+  RecordingSink sink;
+  ConsoleStream stream(sink);
+  stream.text("\t").textShown("\x1b[2J\tred\x07\x7f\x01\x1f \xe9t\xc3\xa9~").lineEnd();
+  EXPECT_EQ(sink.writes, std::vector<std::string>{"\t?[2J\tred???? \xe9t\xc3\xa9~\n"});
+}
+
+}  // namespace

@@ -21,8 +21,9 @@ bool startsWithLabel(std::string_view line, std::string_view label) {
   return true;
 }
 
-std::string valueOf(std::string_view line) {
-  return line.size() > VALUE_COLUMN ? std::string(line.substr(VALUE_COLUMN)) : std::string();
+// Assigns in place, so that the value keeps its storage from file to file.
+void setValue(std::string& value, std::string_view line) {
+  value.assign(line.size() > VALUE_COLUMN ? line.substr(VALUE_COLUMN) : std::string_view());
 }
 
 }  // namespace
@@ -30,11 +31,11 @@ std::string valueOf(std::string_view line) {
 bool HeaderReader::examine(std::string_view line) {
   if (line.size() >= 2 && line[0] == 'X' && line[1] == '-') return false;
   if (startsWithLabel(line, "from:")) {
-    summary_.from = valueOf(line);
+    setValue(summary_.from, line);
   } else if (startsWithLabel(line, "date sent:") || startsWithLabel(line, "date:")) {
-    summary_.date = valueOf(line);
+    setValue(summary_.date, line);
   } else if (startsWithLabel(line, "subject:")) {
-    summary_.subject = valueOf(line);
+    setValue(summary_.subject, line);
   }
   return true;
 }

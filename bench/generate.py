@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Writes the benchmark's new-mail folders under a given folder, the same bytes every time.
+
+Each folder holds about 95% .CNM messages (padded header labels, an X- line, a body of a few
+KiB, half of them with CR LF line ends) and 5% noise that must not count: other endings, a
+dotfile, a subdirectory. A separate pair of folders holds one message whose body after an
+early X- line is 4 KiB or 10 MiB.
+"""
+import os
+import random
+import sys
+
+SIZES = [0, 10, 1000, 10000, 100000]
+WORDS = ("budget meeting rota build parcel printer lunch minutes ticket release review "
+         "holiday invoice report backup server update schedule agenda notes").split()
+PEOPLE = ["Ada Lindqvist <ada@mercury.example>", "Marek Novak <marek@venus.example>",
+          "Build robot <ci@builds.example>", "Helpdesk <helpdesk@mercury.example>",
+          "Joan Pereira <joan@mercury.example>"]
+DAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
+
+
+def pad(label, value):
+    return label.ljust(15) + value
+
+
+def message(rng, body_bytes):
+    date_label = "Date sent:" if rng.random() < 0.3 else "Date:"
+    lines = [
+        pad(date_label, "%s, %d Dec 2026 %02d:%02d:%02d +0100" % (
+            rng.choice(DAYS), rng.randint(1, 28), rng.randint(0, 23), rng.randint(0, 59),
+            rng.randint(0, 59))),
+        pad("From:", rng.choice(PEOPLE)),
+        pad("To:", "you@mercury.example"),
+        pad("Subject:", " ".join(rng.choice(WORDS) for _ in range(rng.randint(2, 7)))),
+        "X-Mailer: CNM Gateway 2.4",
+        "X-Priority: 3",
+        "",
+    ]
+    body = []
+    size = 0
+    while size < body_bytes:
+        line = " ".join(rng.choice(WORDS) for _ in range(rng.randint(6, 14)))
+        body.append(line)
+        size += len(line) + 1
+    return lines + body
+
+
+def write_message(path, lines, crlf):
+    ending = "\r\n" if crlf else "\n"
+    with open(path, "w", newline="") as out:
+        out.write(ending.join(lines) + ending)
+
+
+def make_folder(root, count):
+    folder = os.path.join(root, "mail-%d" % count)
+    if os.path.isdir(folder) and os.path.exists(os.path.join(folder, ".complete")):
+        return folder
+    os.makedirs(folder, exist_ok=True)
+    rng = random.Random(count)
+    for i in range(count):
+        write_message(os.path.join(folder, "%08d.CNM" % i), message(rng, rng.randint(1024, 6144)),
+                      i % 2 == 1)
+    noise = max(1, count // 19)
+    for i in range(noise):
+        ending = [".TXT", ".CNM.bak", ".cnmx", ""][i % 4]
+        write_message(os.path.join(folder, "noise%06d%s" % (i, ending)), message(rng, 512), False)
+    write_message(os.path.join(folder, ".hidden.CNM"), message(rng, 512), False)
+    os.makedirs(os.path.join(folder, "sub.CNM"), exist_ok=True)
+    open(os.path.join(folder, ".complete"), "w").close()
+    return folder
+
+
+def make_body_pair(root):
+    folders = []
+    for name, body in (("body-4k", 4096), ("body-10m", 10 << 20)):
+        folder = os.path.join(root, name)
+        os.makedirs(folder, exist_ok=True)
+        rng = random.Random(1)
+        write_message(os.path.join(folder, "big.CNM"), message(rng, body), False)
+        folders.append(folder)
+    return folders
+
+
+def main():
+    root = sys.argv[1]
+    os.makedirs(root, exist_ok=True)
+    for count in SIZES:
+        print(make_folder(root, count))
+    for folder in make_body_pair(root):
+        print(folder)
+
+
+if __name__ == "__main__":
+    main()
