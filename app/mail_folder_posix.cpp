@@ -11,6 +11,12 @@
 
 namespace {
 
+// Reads an opened message. Its type is checked only when it needs more than
+// one block: the first read of anything opened without blocking is harmless
+// (a FIFO gives no data, a directory an error), and most new mail ends its
+// header within the first block, which saves a system call per file. A file
+// that turns out not to be regular is read no further, so a device put in a
+// message's place can neither hold nor flood the check.
 class DescriptorFile : public MessageFile {
  public:
   explicit DescriptorFile(int fd) : fd_(fd) {}
@@ -19,6 +25,7 @@ class DescriptorFile : public MessageFile {
   ~DescriptorFile() override { close(fd_); }
 
   long read(char* buffer, std::size_t size) override {
+    if (reads_++ == 1 && !isRegular()) return -1;
     while (true) {
       ssize_t n = ::read(fd_, buffer, size);
       if (n >= 0 || errno != EINTR) return static_cast<long>(n);
@@ -26,7 +33,13 @@ class DescriptorFile : public MessageFile {
   }
 
  private:
+  bool isRegular() const {
+    struct stat status {};
+    return fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+  }
+
   int fd_;
+  int reads_ = 0;
 };
 
 class PosixMailFolder : public MailFolder {
@@ -51,11 +64,6 @@ class PosixMailFolder : public MailFolder {
     // O_NONBLOCK: a file replaced by a FIFO since the search must not hold us.
     int fd = openat(dirfd(dir_), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-      close(fd);
-      return nullptr;
-    }
     return std::make_unique<DescriptorFile>(fd);
   }
 

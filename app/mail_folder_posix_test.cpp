@@ -1,6 +1,8 @@
 // The folder search on a real disk: what it returns and what it opens.
 #include "app/mail_folder.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <vector>
 
+#include "headers/message_headers.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -66,25 +69,39 @@ TEST(PosixMailFolder, AFolderThatCannotBeSearchedIsNone) {
   EXPECT_EQ(openMailFolder(""), nullptr);
 }
 
-TEST(PosixMailFolder, AFileGoneOrReplacedAfterTheSearchDoesNotOpenOrWait) {
+TEST(PosixMailFolder, AFileGoneOrReplacedAfterTheSearchGivesNoValuesAndNoWait) {
   TempFolder dir;
-  dir.write("gone.CNM", "x");
-  dir.write("fifo.CNM", "x");
-  dir.write("dir.CNM", "x");
+  for (const char* name : {"gone.CNM", "fifo.CNM", "held.CNM", "dir.CNM", "zero.CNM"}) {
+    dir.write(name, "x");
+  }
   auto folder = openMailFolder(dir.str());
   ASSERT_NE(folder, nullptr);
   std::vector<std::string> names = namesIn(*folder);
-  ASSERT_EQ(names.size(), 3u);
+  ASSERT_EQ(names.size(), 5u);
 
   std::filesystem::remove(dir.path() / "gone.CNM");
-  std::filesystem::remove(dir.path() / "fifo.CNM");
-  ASSERT_EQ(mkfifo((dir.path() / "fifo.CNM").c_str(), 0600), 0);
+  for (const char* fifo : {"fifo.CNM", "held.CNM"}) {
+    std::filesystem::remove(dir.path() / fifo);
+    ASSERT_EQ(mkfifo((dir.path() / fifo).c_str(), 0600), 0);
+  }
+  // A writer holds this one open without writing: a blocking read would wait forever.
+  int writer = open((dir.path() / "held.CNM").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
   std::filesystem::remove(dir.path() / "dir.CNM");
   std::filesystem::create_directory(dir.path() / "dir.CNM");
+  // An endless device in a message's place must not flood the check.
+  std::filesystem::remove(dir.path() / "zero.CNM");
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.CNM");
 
   auto start = std::chrono::steady_clock::now();
-  for (const auto& name : names) EXPECT_EQ(folder->openMessage(name), nullptr) << name;
+  for (const auto& name : names) {
+    MessageSummary summary;
+    if (auto file = folder->openMessage(name)) readMessageHeaders(*file, summary);
+    EXPECT_EQ(summary.date + summary.subject + summary.from, "") << name;
+  }
+  EXPECT_EQ(folder->openMessage("gone.CNM"), nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  close(writer);
 }
 
 TEST(PosixMailFolder, OpensAFoundFileForReading) {

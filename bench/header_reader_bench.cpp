@@ -41,8 +41,12 @@ void readAll(benchmark::State& state, const std::string& message) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(message.size()));
 }
 
-void typicalHeader(benchmark::State& state) { readAll(state, TYPICAL); }
-void noStopLine(benchmark::State& state) { readAll(state, NO_STOP_LINE); }
+void typicalHeader(benchmark::State& state) {
+  readAll(state, TYPICAL);
+}
+void noStopLine(benchmark::State& state) {
+  readAll(state, NO_STOP_LINE);
+}
 
 BENCHMARK(typicalHeader);
 BENCHMARK(noStopLine);
