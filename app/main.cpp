@@ -7,6 +7,7 @@
 //   255  the command line was wrong; the usage text was written
 #include <cstring>
 
+#include "app/arguments.h"
 #include "app/check_run.h"
 #include "app/login_time.h"
 #include "app/options.h"
@@ -25,10 +26,15 @@ int main(int argc, char** argv) {
   ConsoleStream reportStream(standardOutputSink());
   ConsoleStream errorStream(standardErrorSink(), &reportStream);
 
+  std::vector<std::string> given = commandLineArguments(argc, argv);
+  std::vector<const char*> vector;
+  for (const std::string& argument : given) vector.push_back(argument.c_str());
+  int count = static_cast<int>(vector.size());
+
   CheckOptions options;
   CheckArguments arguments;
-  int first = parseOptions(argc, argv, options);
-  if (!takeArguments(argc, argv, first, arguments)) {
+  int first = parseOptions(count, vector.data(), options);
+  if (!takeArguments(count, vector.data(), first, arguments)) {
     printUsage(errorStream);
     return EXIT_USAGE;
   }

@@ -19,7 +19,7 @@ std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
-  return all.str();
+  return asReport(all.str());
 }
 
 std::size_t count(const std::string& text, const std::string& part) {

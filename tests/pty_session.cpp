@@ -85,6 +85,12 @@ Cost costOf(const rusage& usage) {
 
 }  // namespace
 
+std::string asReport(std::string bytes) {
+  if (std::getenv("TARNIC_CRLF_REPORT") == nullptr) return bytes;
+  std::erase(bytes, '\r');
+  return bytes;
+}
+
 int scaled(int ms) {
   const char* scale = std::getenv("TARNIC_TIME_SCALE");
   return scale != nullptr ? ms * std::max(1, std::atoi(scale)) : ms;
@@ -251,5 +257,7 @@ Detached runDetached(const std::vector<std::string>& arguments, int timeoutMs,
   wait4(pid, &result.status, 0, &usage);
   result.cost = costOf(usage);
   result.finished = open == 0;
+  result.output = asReport(std::move(result.output));
+  result.errors = asReport(std::move(result.errors));
   return result;
 }

@@ -83,5 +83,9 @@ Detached runDetached(const std::vector<std::string>& arguments, int timeoutMs = 
 // it under valgrind, say) or the one just built.
 std::string programPath();
 
+// A report as the tests compare it: with TARNIC_CRLF_REPORT set (the Windows
+// program, whose text streams end lines with CR LF) carriage returns are removed.
+std::string asReport(std::string bytes);
+
 // Test timeouts are multiplied by TARNIC_TIME_SCALE, for slow runs under valgrind.
 int scaled(int ms);

@@ -1,0 +1,69 @@
+#!/bin/bash
+# The Windows program under wine with no console: standard input from
+# /dev/null and no terminal, so CONIN$ cannot be opened and every wait must
+# return at once. Checks the usage text, the folder search's attributes, a
+# message held open by its writer, a non-ASCII folder name, the "/" options
+# and CR LF line ends.
+#   wine_e2e.sh BUILD-WINDOWS-FOLDER
+set -u
+build=$(cd "$1" && pwd)
+export WINEDEBUG=-all
+work=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+check() {  # check WHAT CONDITION...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+run() {  # run ARGUMENTS... : runs the program, sets $status, out.txt, err.txt
+  timeout 60 setsid wine "$build/tarnic.exe" "$@" </dev/null >out.txt 2>err.txt
+  status=$?
+}
+contains() { grep -qF -- "$2" "$1"; }
+pad() { printf '%-15s%s\r\n' "$1" "$2"; }
+
+run
+check "usage text ends with 255" test "$status" -eq 255
+check "usage text on standard error" contains err.txt "TARNIC; Velmoran; v0.91(beta); "
+check "usage lines end in CR LF" contains err.txt $' usage:  TARNIC  [-options] <mailpath> <loginname> <server>\r'
+check "nothing on standard output" test ! -s out.txt
+
+folder="pošta"
+mkdir "$folder"
+{ pad "Date:" "Mon, 21 Dec 2026"; pad "Subject:" "plain"; pad "From:" "ann"; echo "X-"; } > "$folder/plain.CNM"
+{ pad "Subject:" "lower case ending"; } > "$folder/lower.cnm"
+{ pad "Subject:" "read-only"; } > "$folder/readonly.CNM"
+{ pad "Subject:" "hidden"; } > "$folder/hidden.CNM"
+{ pad "Subject:" "system"; } > "$folder/system.CNM"
+{ pad "Subject:" "short name only"; } > "$folder/longer.cnmx"
+mkdir "$folder/dir.CNM"
+wine cmd /c "attrib +r $folder\\readonly.CNM" >/dev/null 2>&1
+wine cmd /c "attrib +h $folder\\hidden.CNM" >/dev/null 2>&1
+wine cmd /c "attrib +s $folder\\system.CNM" >/dev/null 2>&1
+held_text=$(pad "Subject:" "being delivered")
+wine "$build/tests/hold_open.exe" "$folder\\held.CNM" 20 "$held_text" >holder.txt 2>/dev/null &
+holder=$!
+for _ in $(seq 100); do grep -q holding holder.txt 2>/dev/null && break; sleep 0.1; done
+check "the writer holds its message open" grep -q holding holder.txt
+
+run "$folder" ann mercury
+check "a check ends with 0 without a keyboard" test "$status" -eq 0
+check "the summary counts the four that count" contains out.txt "  4 New message(s).  Press any key to continue..."
+for subject in plain "lower case ending" read-only "being delivered"; do
+  check "listed: $subject" contains out.txt $'\tSubject:\t'"$subject"$'\r'
+done
+for subject in hidden system "short name only"; do
+  check "not listed: $subject" bash -c "! grep -qF '$subject' out.txt"
+done
+check "report lines end in CR LF" contains out.txt $'Retreiving NewMail information for ann on mercury\r'
+kill "$holder" 2>/dev/null
+
+run /date /hide "$folder" ann mercury
+check "/date is an option on Windows" bash -c "! grep -q 'Date:' out.txt"
+run -h "$folder\\missing" ann mercury
+check "a missing folder with -h writes nothing" test "$status" -eq 0 -a ! -s out.txt
+
+if [ "$failures" -ne 0 ]; then echo "$failures checks failed"; exit 1; fi
+echo "windows end to end: all checks passed"
