@@ -10,25 +10,10 @@
 #include <sstream>
 
 #include "tests/pty_session.h"
+#include "tests/report_text.h"
 #include "tests/temp_folder.h"
 
 namespace {
-
-const std::string SUMMARY_PROMPT = " New message(s).  Press any key to continue...";
-const std::string PAGE_PROMPT = "Strike any key for next page or C for continuous display...";
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-Launch launchOf(std::vector<std::string> arguments) {
-  Launch launch;
-  launch.arguments = std::move(arguments);
-  return launch;
-}
 
 bool modesAsAtStart(const PtySession& session) {
   termios t = session.modes();
@@ -187,12 +172,12 @@ TEST(Terminal, KeysComeFromTheTerminalWhenStandardStreamsAreRedirected) {
   EXPECT_TRUE(session.waitForKeyWaitModes(true));
   session.drain(300);
   EXPECT_TRUE(session.running());
-  EXPECT_TRUE(readFile(out.path() / "report").ends_with("  1" + SUMMARY_PROMPT));
+  EXPECT_TRUE(readReport(out.path() / "report").ends_with("  1" + SUMMARY_PROMPT));
   session.send("\r");
   int status = 0;
   ASSERT_TRUE(session.waitExit(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::string report = readFile(out.path() / "report");
+  std::string report = readReport(out.path() / "report");
   EXPECT_TRUE(std::regex_search(report, OPENING));
   EXPECT_TRUE(report.ends_with("1)\tDate:\t\td\n\tSubject:\ts\n\tFrom:\t\tf\n\n  1" +
                                SUMMARY_PROMPT + "\n\n"))

@@ -16,12 +16,10 @@
 #include <thread>
 
 #include "tests/pty_session.h"
+#include "tests/report_text.h"
 #include "tests/temp_folder.h"
 
 namespace {
-
-const std::string SUMMARY_PROMPT = " New message(s).  Press any key to continue...";
-const std::string PAGE_PROMPT = "Strike any key for next page or C for continuous display...";
 
 bool echoOn(const PtySession& session) {
   termios t = session.modes();
@@ -34,18 +32,6 @@ char processState(pid_t pid) {
   std::getline(stat, line);
   auto close = line.rfind(')');
   return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-Launch launchOf(std::vector<std::string> arguments) {
-  Launch launch;
-  launch.arguments = std::move(arguments);
-  return launch;
 }
 
 TEST(HostileFolder, OddEntriesNamedLikeMailAreNotCounted) {

@@ -8,25 +8,10 @@
 #include <sstream>
 
 #include "tests/pty_session.h"
+#include "tests/report_text.h"
 #include "tests/temp_folder.h"
 
 namespace {
-
-const std::string SUMMARY_PROMPT = " New message(s).  Press any key to continue...";
-const std::string PAGE_PROMPT = "Strike any key for next page or C for continuous display...";
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return asReport(all.str());
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // A folder of `messages` new-mail files, each with its number as subject.
 void fill(const TempFolder& folder, int messages) {
@@ -47,7 +32,7 @@ class PagedRun {
   }
 
   std::string report() const { return (out_.path() / "report").string(); }
-  std::string written() const { return readFile(report()); }
+  std::string written() const { return readReport(report()); }
 
   // True when the program is waiting with exactly `prompts` page prompts written
   // and, if `summary`, the summary written.
