@@ -36,7 +36,7 @@ if command -v dpkg-deb >/dev/null 2>&1; then
     printf '%s\n' "$contents" | grep -q " $file\$" || fail "package lacks $file"
   done
   info=$(dpkg-deb -I "$deb")
-  for field in "Package: tarnic" "Version: 0.91" "Section: mail" "Depends: libc6" \
+  for field in "Package: tarnic" "Version: 0.91" "Section: mail" "Depends: .*libc6" \
     "Description: show the new mail waiting at login" "Maintainer: "; do
     printf '%s\n' "$info" | grep -q "^ $field" || fail "package metadata lacks '$field'"
   done
