@@ -208,6 +208,11 @@ struct PagingCase {
   std::vector<int> waitsAfterEntry;  // the last one is the summary's wait
 };
 
+// Names the case in test output, rather than dumping its bytes.
+void PrintTo(const PagingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const PagingCase PAGING_CASES[] = {
     {"fourFullEntriesNeverPause", 4, true, true, true, false, {}, {4}},
     {"fiveFullEntriesPauseOnce", 5, true, true, true, false, {}, {5, 5}},

@@ -18,6 +18,11 @@ struct OptionCase {
   CheckArguments positional;
 };
 
+// Names the case in test output, rather than dumping its bytes.
+void PrintTo(const OptionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 CheckOptions withDefaults(bool date = true, bool subject = true, bool from = true,
                           bool hide = false, bool continuous = false) {
   return CheckOptions{date, subject, from, hide, continuous};

@@ -27,6 +27,11 @@ struct DecodeCase {
   std::vector<KeyPress> keys;
 };
 
+// Names the case in test output, rather than dumping its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const DecodeCase DECODE_CASES[] = {
     {"plainLetters", {"cC "}, {{'c'}, {'C'}, {' '}}},
     {"enterAndControl", {"\r\x01\x7f"}, {{13}, {1}, {127}}},

@@ -24,6 +24,11 @@ struct HeaderCase {
   MessageSummary expected;
 };
 
+// Names the case in test output, rather than dumping its bytes.
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const std::string LONG_VALUE(252 - VALUE_COLUMN, 'v');
 
 const HeaderCase HEADER_CASES[] = {

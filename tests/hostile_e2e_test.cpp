@@ -123,6 +123,11 @@ struct SignalCase {
   bool atPagePrompt;
 };
 
+// Names the case in test output, rather than dumping its bytes.
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class SignalAtPrompt : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalAtPrompt, RestoresTheTerminalAndEndsAsTheSignalWould) {
