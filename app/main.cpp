@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> given = commandLineArguments(argc, argv);
   std::vector<const char*> vector;
+  vector.reserve(given.size());
   for (const std::string& argument : given) vector.push_back(argument.c_str());
   int count = static_cast<int>(vector.size());
 
