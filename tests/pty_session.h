@@ -75,7 +75,8 @@ struct Detached {
 };
 
 // Runs the program in a new session with no controlling terminal, standard
-// input from /dev/null (or `standardInputPath`), collecting both outputs.
+// input from /dev/null, collecting both outputs (standard output into
+// `standardOutputPath` instead, when one is given).
 Detached runDetached(const std::vector<std::string>& arguments, int timeoutMs = 10000,
                      const std::string& standardOutputPath = "");
 
