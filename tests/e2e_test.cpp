@@ -202,18 +202,4 @@ TEST(Terminal, AnEscapeSequenceIsOneKey) {
   EXPECT_TRUE(session.screen().ends_with(SUMMARY_PROMPT + "\n\n")) << session.screen();
 }
 
-TEST(Terminal, CtrlCAtThePromptEndsTheProgramWithTheTerminalRestored) {
-  TempFolder folder;
-  Launch launch = launchOf({folder.str(), "ann", "mercury"});
-  PtySession session(launch);
-  ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT));
-  ASSERT_TRUE(session.waitForKeyWaitModes(true));
-  session.send("\x03");
-  int status = 0;
-  ASSERT_TRUE(session.waitExit(status));
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_TRUE(modesAsAtStart(session));
-}
-
 }  // namespace

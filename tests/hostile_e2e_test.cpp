@@ -121,6 +121,7 @@ struct SignalCase {
   const char* name;
   int signal;
   bool atPagePrompt;
+  const char* typed;  // the key that makes the terminal send it; nullptr: kill(2)
 };
 
 // Names the case in test output, rather than dumping its bytes.
@@ -139,19 +140,26 @@ TEST_P(SignalAtPrompt, RestoresTheTerminalAndEndsAsTheSignalWould) {
   PtySession session(launchOf({folder.str(), "ann", "mercury"}));
   ASSERT_TRUE(session.waitFor(c.atPagePrompt ? PAGE_PROMPT : SUMMARY_PROMPT));
   ASSERT_TRUE(session.waitForKeyWaitModes(true));
-  kill(session.pid(), c.signal);
+  if (c.typed != nullptr) {
+    session.send(c.typed);
+  } else {
+    kill(session.pid(), c.signal);
+  }
   int status = 0;
   ASSERT_TRUE(session.waitExit(status));
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), c.signal);
   EXPECT_TRUE(echoOn(session));
+  EXPECT_NE(session.modes().c_iflag & ICRNL, 0u);
 }
 
 const SignalCase SIGNAL_CASES[] = {
-    {"interruptAtSummary", SIGINT, false}, {"terminateAtSummary", SIGTERM, false},
-    {"hangUpAtSummary", SIGHUP, false},    {"quitAtSummary", SIGQUIT, false},
-    {"interruptAtPage", SIGINT, true},     {"terminateAtPage", SIGTERM, true},
-    {"hangUpAtPage", SIGHUP, true},        {"quitAtPage", SIGQUIT, true},
+    {"interruptAtSummary", SIGINT, false, nullptr}, {"terminateAtSummary", SIGTERM, false, nullptr},
+    {"hangUpAtSummary", SIGHUP, false, nullptr},    {"quitAtSummary", SIGQUIT, false, nullptr},
+    {"interruptAtPage", SIGINT, true, nullptr},     {"terminateAtPage", SIGTERM, true, nullptr},
+    {"hangUpAtPage", SIGHUP, true, nullptr},        {"quitAtPage", SIGQUIT, true, nullptr},
+    {"ctrlCAtSummary", SIGINT, false, "\x03"},      {"ctrlCAtPage", SIGINT, true, "\x03"},
+    {"ctrlBackslashAtPage", SIGQUIT, true, "\x1c"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalAtPrompt, testing::ValuesIn(SIGNAL_CASES),

@@ -175,21 +175,4 @@ TEST(Paging, WithoutAKeyboardEveryPauseReturnsAtOnce) {
   EXPECT_TRUE(run.output.ends_with("  30" + SUMMARY_PROMPT + "\n\n"));
 }
 
-TEST(Paging, CtrlCAtAPagePromptRestoresTheTerminal) {
-  TempFolder folder;
-  fill(folder, 6);
-  Launch launch;
-  launch.arguments = {folder.str(), "ann", "mercury"};
-  PtySession session(launch);
-  ASSERT_TRUE(session.waitFor(PAGE_PROMPT));
-  ASSERT_TRUE(session.waitForKeyWaitModes(true));
-  session.send("\x03");
-  int status = 0;
-  ASSERT_TRUE(session.waitExit(status));
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_NE(session.modes().c_lflag & ECHO, 0u);
-  EXPECT_NE(session.modes().c_lflag & ICANON, 0u);
-}
-
 }  // namespace
