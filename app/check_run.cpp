@@ -7,7 +7,7 @@ namespace {
 
 int printValueLine(ConsoleStream& report, const char* label, const std::string& value) {
   // Header values come from strangers' mail and go to a terminal.
-  report.text(label).textShown(value).lineEnd();
+  report.text(label).textMaskingControls(value).lineEnd();
   return 1;
 }
 
@@ -21,12 +21,13 @@ void printOpeningLines(const CheckArguments& arguments, const std::tm& loginTime
   report.text("Login time - ").text(dateText(loginTime)).lineEnd().lineEnd();
 }
 
+// A file that cannot be opened still gets an entry, with empty values.
 void readMessage(MailFolder& folder, const std::string& name, MessageSummary& summary) {
-  // Each entry shows its own message's values, never those of an earlier one.
-  summary.date.clear();
-  summary.subject.clear();
-  summary.from.clear();
-  if (auto file = folder.openMessage(name)) readMessageHeaders(*file, summary);
+  if (auto file = folder.openMessage(name)) {
+    readMessageHeaders(*file, summary);
+  } else {
+    summary = MessageSummary{};
+  }
 }
 
 }  // namespace
@@ -42,33 +43,35 @@ int printEntry(unsigned long number, const MessageSummary& summary, const CheckO
   return lines + 1;
 }
 
-int runCheck(CheckOptions& options, const CheckArguments& arguments, CheckContext& context) {
+int runCheck(const CheckOptions& options, const CheckArguments& arguments, CheckContext& context) {
   ConsoleStream& report = context.report;
+  Pager pager(options.continuous, report, context.keys);
   MessageSummary summary;
   unsigned long count = 0;
-  int linesOnPage = 0;
 
   std::tm loginTime = context.localTime();
   std::unique_ptr<MailFolder> folder = context.openFolder(arguments.mailPath);
+  // Everything the check needs from the system beyond reading is open now.
+  if (context.confine) context.confine();
   std::string name;
   bool found = folder != nullptr && folder->nextMessage(name);
 
   if (found || !options.hideWhenEmpty) {
     printOpeningLines(arguments, loginTime, report);
-    linesOnPage += 3;
+    pager.count(3);
   }
   while (found) {
     ++count;
     readMessage(*folder, name, summary);
-    linesOnPage += printEntry(count, summary, options, report);
-    pauseIfPageFull(linesOnPage, options.continuous, report, context.keys);
+    pager.count(printEntry(count, summary, options, report));
+    pager.pauseIfPageFull();
     found = folder->nextMessage(name);
   }
   folder.reset();
 
   if (count > 0 || !options.hideWhenEmpty) {
     report.text("  ").number(count);
-    promptForKey(report, context.keys, " New message(s).  Press any key to continue...");
+    pager.promptForKey(" New message(s).  Press any key to continue...");
     report.lineEnd().lineEnd();
   }
   return 0;

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "app/mail_folder.h"
 #include "app/options.h"
 #include "console/console_stream.h"
 #include "console/keyboard.h"
 #include "headers/message_headers.h"
+#include "mailfolder/mail_folder.h"
 
 // What the check takes from its caller, so that it runs the same against the
 // real terminal and folder or against scripted ones.
@@ -19,10 +19,13 @@ struct CheckContext {
   KeySource& keys;
   std::function<std::tm()> localTime;
   std::function<std::unique_ptr<MailFolder>(const std::string&)> openFolder;
+  // Called once the time is taken and the folder is open, to give up what the
+  // rest of the check never needs; may be empty.
+  std::function<void()> confine = {};
 };
 
 // Runs the whole check; returns exit status 0.
-int runCheck(CheckOptions& options, const CheckArguments& arguments, CheckContext& context);
+int runCheck(const CheckOptions& options, const CheckArguments& arguments, CheckContext& context);
 
 // Writes entry `number` from `summary` as the options select; returns the
 // number of report lines it counts.

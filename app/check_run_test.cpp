@@ -1,4 +1,5 @@
 #include "app/check_run.h"
+#include "tests/test_doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,6 @@ std::string summaryLine(int count) {
 struct CheckedRun {
   std::string output;
   std::vector<std::string> shownAtWait;
-  bool continuousAfter = false;
 };
 
 // Runs a check of a folder holding `messages` (nullopt: the folder is missing).
@@ -93,7 +93,7 @@ CheckedRun check(std::optional<std::vector<FakeMessage>> messages, CheckOptions 
                          }};
     EXPECT_EQ(runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context), 0);
   }
-  return CheckedRun{screen.written, scripted.shownAtWait, options.continuous};
+  return CheckedRun{screen.written, scripted.shownAtWait};
 }
 
 std::string header(const std::string& date, const std::string& subject, const std::string& from) {
@@ -253,9 +253,17 @@ TEST(Paging, PromptStandsAloneBetweenEntries) {
   EXPECT_EQ(run.output, expected);
 }
 
-TEST(Paging, AnsweringCSwitchesTheRunToContinuous) {
-  EXPECT_TRUE(check(messages(5), {}, {'c'}).continuousAfter);
-  EXPECT_FALSE(check(messages(5), {}, {'x'}).continuousAfter);
+TEST(Paging, OnlyCOrLowerCaseCSwitchesTheRestOfTheRunToContinuous) {
+  for (int key : {'c', 'C'}) {
+    CheckedRun run = check(messages(25), {}, {key});
+    EXPECT_EQ(entriesAtWaits(run), (std::vector<int>{5, 25})) << key;
+    EXPECT_EQ(run.output.find(PAGE_PROMPT, run.output.find(PAGE_PROMPT) + 1), std::string::npos);
+  }
+  for (int key : {'x', 'd', '\r'}) {
+    EXPECT_EQ(entriesAtWaits(check(messages(25), {}, {key})),
+              (std::vector<int>{5, 10, 15, 20, 25, 25}))
+        << key;
+  }
 }
 
 }  // namespace

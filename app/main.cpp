@@ -12,6 +12,7 @@
 #include "app/login_time.h"
 #include "app/options.h"
 #include "console/console_stream.h"
+#include "console/descriptor_output.h"
 #include "console/keyboard.h"
 
 namespace {
@@ -27,15 +28,15 @@ int main(int argc, char** argv) {
   ConsoleStream errorStream(standardErrorSink(), &reportStream);
 
   std::vector<std::string> given = commandLineArguments(argc, argv);
-  std::vector<const char*> vector;
-  vector.reserve(given.size());
-  for (const std::string& argument : given) vector.push_back(argument.c_str());
-  int count = static_cast<int>(vector.size());
+  std::vector<const char*> argumentPointers;
+  argumentPointers.reserve(given.size());
+  for (const std::string& argument : given) argumentPointers.push_back(argument.c_str());
+  int count = static_cast<int>(argumentPointers.size());
 
   CheckOptions options;
   CheckArguments arguments;
-  int first = parseOptions(count, vector.data(), options);
-  if (!takeArguments(count, vector.data(), first, arguments)) {
+  int first = parseOptions(count, argumentPointers.data(), options);
+  if (!takeArguments(count, argumentPointers.data(), first, arguments)) {
     printUsage(errorStream);
     return EXIT_USAGE;
   }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/arguments.h"
 #include "console/console_stream.h"
 
 struct CheckOptions {
@@ -12,20 +13,17 @@ struct CheckOptions {
   bool showFrom = true;
   bool hideWhenEmpty = false;
   bool continuous = false;
+
+  bool operator==(const CheckOptions&) const = default;
 };
 
 struct CheckArguments {
   std::string mailPath;
   std::string loginName;
   std::string serverName;
+
+  bool operator==(const CheckArguments&) const = default;
 };
-
-// Which arguments that start with "/" are options. Where "/" also starts an
-// absolute path, only the short forms ("/", "/d") are.
-enum class SlashOptions { shortOnly, anyLength };
-
-// The rule of the platform the program was built for.
-extern const SlashOptions NATIVE_SLASH_OPTIONS;
 
 // Applies the leading option arguments to `options`; returns the index of the
 // first argument that is not an option.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/build_info.h"
+#include "tests/test_doubles.h"
 
 namespace {
 
@@ -22,6 +23,19 @@ struct OptionCase {
 void PrintTo(const OptionCase& c, std::ostream* out) {
   *out << c.name;
 }
+
+}  // namespace
+
+void PrintTo(const CheckOptions& o, std::ostream* out) {
+  *out << "{date " << o.showDate << ", subject " << o.showSubject << ", from " << o.showFrom
+       << ", hide " << o.hideWhenEmpty << ", continuous " << o.continuous << "}";
+}
+
+void PrintTo(const CheckArguments& a, std::ostream* out) {
+  *out << "{" << a.mailPath << ", " << a.loginName << ", " << a.serverName << "}";
+}
+
+namespace {
 
 CheckOptions withDefaults(bool date = true, bool subject = true, bool from = true,
                           bool hide = false, bool continuous = false) {
@@ -93,15 +107,9 @@ TEST_P(OptionScan, SetsOptionsAndArguments) {
   int argc = static_cast<int>(argv.size());
   int first = parseOptions(argc, argv.data(), options, c.slash);
   EXPECT_EQ(takeArguments(argc, argv.data(), first, arguments), c.accepted);
-  EXPECT_EQ(options.showDate, c.options.showDate);
-  EXPECT_EQ(options.showSubject, c.options.showSubject);
-  EXPECT_EQ(options.showFrom, c.options.showFrom);
-  EXPECT_EQ(options.hideWhenEmpty, c.options.hideWhenEmpty);
-  EXPECT_EQ(options.continuous, c.options.continuous);
+  EXPECT_EQ(options, c.options);
   if (c.accepted) {
-    EXPECT_EQ(arguments.mailPath, c.positional.mailPath);
-    EXPECT_EQ(arguments.loginName, c.positional.loginName);
-    EXPECT_EQ(arguments.serverName, c.positional.serverName);
+    EXPECT_EQ(arguments, c.positional);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "headers/message_headers.h"
+#include "tests/test_doubles.h"
 
 namespace {
 

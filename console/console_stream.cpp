@@ -12,7 +12,7 @@ ConsoleStream& ConsoleStream::text(std::string_view s) {
   return *this;
 }
 
-ConsoleStream& ConsoleStream::textShown(std::string_view s) {
+ConsoleStream& ConsoleStream::textMaskingControls(std::string_view s) {
   std::size_t start = pending_.size();
   text(s);
   if (failed_) return *this;

@@ -27,7 +27,7 @@ class ConsoleStream {
   ConsoleStream& number(unsigned long n);
   // Text from outside the program: a control character other than TAB could
   // drive the terminal, so each one is written as "?".
-  ConsoleStream& textShown(std::string_view s);
+  ConsoleStream& textMaskingControls(std::string_view s);
   // A newline, then a flush.
   ConsoleStream& lineEnd();
   void flush();
@@ -45,17 +45,3 @@ class ConsoleStream {
   bool failed_ = false;
   int error_ = 0;
 };
-
-// Collects everything written; for tests and for callers that want the text.
-class StringSink : public OutputSink {
- public:
-  bool write(std::string_view bytes, int&) override {
-    written.append(bytes);
-    return true;
-  }
-  std::string written;
-};
-
-// The process's standard output and standard error, as the platform gives them.
-OutputSink& standardOutputSink();
-OutputSink& standardErrorSink();

@@ -1,4 +1,5 @@
 #include "console/console_stream.h"
+#include "tests/test_doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ namespace {
 TEST(ConsoleStream, OutsideTextHasItsControlCharactersShownAsQuestionMarks) {
   RecordingSink sink;
   ConsoleStream stream(sink);
-  stream.text("\t").textShown("\x1b[2J\tred\x07\x7f\x01\x1f \xe9t\xc3\xa9~").lineEnd();
+  stream.text("\t").textMaskingControls("\x1b[2J\tred\x07\x7f\x01\x1f \xe9t\xc3\xa9~").lineEnd();
   EXPECT_EQ(sink.writes, std::vector<std::string>{"\t?[2J\tred???? \xe9t\xc3\xa9~\n"});
 }
 

@@ -61,18 +61,21 @@ KeyPress lookUp(const std::string& sequence) {
 
 }  // namespace
 
-KeyPress KeyDecoder::finishSequence() {
-  KeyPress key = lookUp(sequence_);
-  sequence_.clear();
-  state_ = State::ground;
-  return key;
+void KeyDecoder::give(KeyPress key) {
+  ready_.push_back(key);
 }
 
-std::optional<KeyPress> KeyDecoder::startKey(unsigned char byte) {
+void KeyDecoder::finishSequence() {
+  give(lookUp(sequence_));
+  sequence_.clear();
+  state_ = State::ground;
+}
+
+void KeyDecoder::startKey(unsigned char byte) {
   if (byte == ESC) {
     state_ = State::escape;
     sequence_.assign(1, static_cast<char>(byte));
-    return std::nullopt;
+    return;
   }
   int left = byte >= 0xc2 && byte <= 0xdf   ? 1
              : byte >= 0xe0 && byte <= 0xef ? 2
@@ -82,70 +85,76 @@ std::optional<KeyPress> KeyDecoder::startKey(unsigned char byte) {
     state_ = State::utf8;
     utf8Lead_ = byte;
     utf8Left_ = left;
-    return std::nullopt;
+    return;
   }
-  return KeyPress{byte};
+  give(KeyPress{byte});
 }
 
-std::optional<KeyPress> KeyDecoder::feed(unsigned char byte) {
+void KeyDecoder::push(unsigned char byte) {
   if (sequence_.size() < LONGEST_SEQUENCE && state_ != State::utf8 && state_ != State::ground) {
     sequence_.push_back(static_cast<char>(byte));
   }
   switch (state_) {
     case State::ground:
-      return startKey(byte);
+      startKey(byte);
+      return;
     case State::escape:
       if (byte == '[') {
         state_ = State::csi;
-        return std::nullopt;
-      }
-      if (byte == 'O') {
+      } else if (byte == 'O') {
         state_ = State::ss3;
-        return std::nullopt;
+      } else {
+        finishSequence();  // ESC and any byte: Alt with a key
       }
-      return finishSequence();  // ESC and any byte: Alt with a key
+      return;
     case State::csi:
       if (byte == '[' && sequence_.size() == 3) {
         state_ = State::linuxFunction;
-        return std::nullopt;
+      } else if (!isCsiParameter(byte)) {
+        finishSequence();
       }
-      if (isCsiParameter(byte)) return std::nullopt;
-      return finishSequence();
+      return;
     case State::ss3:
     case State::linuxFunction:
-      return finishSequence();
+      finishSequence();
+      return;
     case State::utf8:
       if (isContinuation(byte)) {
-        if (--utf8Left_ > 0) return std::nullopt;
+        if (--utf8Left_ > 0) return;
         state_ = State::ground;
-        return KeyPress{utf8Lead_};
+        give(KeyPress{utf8Lead_});
+        return;
       }
       // A broken character: its lead byte was the press, this byte starts the next.
       state_ = State::ground;
-      queued_ = startKey(byte);
-      return KeyPress{utf8Lead_};
+      give(KeyPress{utf8Lead_});
+      startKey(byte);
+      return;
   }
-  return std::nullopt;
 }
 
-std::optional<KeyPress> KeyDecoder::timeout() {
+void KeyDecoder::flush() {
   switch (state_) {
     case State::ground:
-      return std::nullopt;
+      return;
     case State::escape:
       sequence_.clear();
       state_ = State::ground;
-      return KeyPress{ESC};
+      give(KeyPress{ESC});
+      return;
     case State::utf8:
       state_ = State::ground;
-      return KeyPress{utf8Lead_};
+      give(KeyPress{utf8Lead_});
+      return;
     default:
-      return finishSequence();
+      finishSequence();
+      return;
   }
 }
 
-std::optional<KeyPress> KeyDecoder::takeQueued() {
-  auto key = queued_;
-  queued_.reset();
+std::optional<KeyPress> KeyDecoder::next() {
+  if (ready_.empty()) return std::nullopt;
+  KeyPress key = ready_.front();
+  ready_.pop_front();
   return key;
 }

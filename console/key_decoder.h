@@ -17,37 +17,43 @@
 // press that gives its first byte.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 
 struct KeyPress {
-  int first = 0;
-  int second = -1;  // the held-back scan code of a two-part code, or -1
+  int code = 0;       // the first (or only) code
+  int scanCode = -1;  // the second code of a two-part code, held back; -1 for none
 
   bool operator==(const KeyPress&) const = default;
 };
 
+// Bytes in, key presses out, with no file descriptor: the caller pushes each
+// byte it reads and then takes the presses that are complete.
 class KeyDecoder {
  public:
-  // Feeds one byte. Returns a key press when this byte completes one.
-  std::optional<KeyPress> feed(unsigned char byte);
-  // No further byte came within the escape timeout: ends an open sequence.
-  std::optional<KeyPress> timeout();
-  // A press completed by the last feed beyond the one it returned (a byte
-  // that broke off a UTF-8 character and was a key of its own).
-  std::optional<KeyPress> takeQueued();
+  // Takes one byte from the terminal.
+  void push(unsigned char byte);
+  // The next complete press, or nothing: more bytes are needed.
+  std::optional<KeyPress> next();
+  // No further byte came within the escape timeout: an open sequence ends
+  // here, and its press is given by next().
+  void flush();
   // True while a sequence is open, so the caller waits only briefly for more.
   bool inSequence() const { return state_ != State::ground; }
 
  private:
   enum class State { ground, escape, csi, ss3, linuxFunction, utf8 };
 
-  std::optional<KeyPress> startKey(unsigned char byte);
-  KeyPress finishSequence();
+  void startKey(unsigned char byte);
+  void finishSequence();
+  void give(KeyPress key);
 
   State state_ = State::ground;
   std::string sequence_;
   int utf8Lead_ = 0;
   int utf8Left_ = 0;
-  std::optional<KeyPress> queued_;
+  // Complete presses not yet taken: a byte that breaks off a UTF-8 character
+  // completes both the broken character and, if it is a key of its own, itself.
+  std::deque<KeyPress> ready_;
 };

@@ -7,16 +7,21 @@
 
 namespace {
 
-// Feeds each chunk byte by byte and lets the escape timeout pass after it.
+// Pushes each chunk byte by byte, taking the presses as they complete, and
+// lets the escape timeout pass after it.
 std::vector<KeyPress> decode(const std::vector<std::string>& chunks) {
   KeyDecoder decoder;
   std::vector<KeyPress> keys;
+  auto take = [&] {
+    while (auto key = decoder.next()) keys.push_back(*key);
+  };
   for (const std::string& chunk : chunks) {
     for (char c : chunk) {
-      if (auto key = decoder.feed(static_cast<unsigned char>(c))) keys.push_back(*key);
-      if (auto key = decoder.takeQueued()) keys.push_back(*key);
+      decoder.push(static_cast<unsigned char>(c));
+      take();
     }
-    if (auto key = decoder.timeout()) keys.push_back(*key);
+    decoder.flush();
+    take();
   }
   return keys;
 }
@@ -64,6 +69,13 @@ const DecodeCase DECODE_CASES[] = {
       "c"},
      {{0xc3}, {'c'}}},
     {"utf8FourBytes", {"\xf0\x9f\x98\x80"}, {{0xf0}}},
+    // Lowest and highest lead bytes of each length: pound, U+07FF, Devanagari
+    // ka, Georgian an, U+FFFD, U+10FFFF; each character is one press.
+    {"utf8LeadByteBounds",
+     {"\xc2\xa3\xdf\xbf\xe0\xa4\x95\xe1\x83\x90\xef\xbf\xbd\xf4\x8f\xbf\xbf"},
+     {{0xc2}, {0xdf}, {0xe0}, {0xe1}, {0xef}, {0xf4}}},
+    // Bytes that never lead a character are presses of their own.
+    {"notLeadBytes", {"\xc0\xc1\xf5\xff"}, {{0xc0}, {0xc1}, {0xf5}, {0xff}}},
     {"utf8BrokenByLetter",
      {"\xe2\x82"
       "C"},
@@ -84,13 +96,26 @@ INSTANTIATE_TEST_SUITE_P(Table, Decoding, testing::ValuesIn(DECODE_CASES),
 
 TEST(Decoding, WaitsForTheRestOfASequence) {
   KeyDecoder decoder;
-  EXPECT_FALSE(decoder.feed(0x1b));
+  decoder.push(0x1b);
+  EXPECT_FALSE(decoder.next());
   EXPECT_TRUE(decoder.inSequence());
-  EXPECT_FALSE(decoder.feed('['));
+  decoder.push('[');
+  EXPECT_FALSE(decoder.next());
   EXPECT_TRUE(decoder.inSequence());
-  EXPECT_EQ(decoder.feed('C'), (KeyPress{224, 77}));
+  decoder.push('C');
+  EXPECT_EQ(decoder.next(), (KeyPress{224, 77}));
   EXPECT_FALSE(decoder.inSequence());
-  EXPECT_FALSE(decoder.timeout());
+  decoder.flush();
+  EXPECT_FALSE(decoder.next());
+}
+
+TEST(Decoding, PressesPushedTogetherComeOutInOrder) {
+  KeyDecoder decoder;
+  for (char c : std::string("a\x1b[Bb\xc3")) decoder.push(static_cast<unsigned char>(c));
+  decoder.push('c');  // breaks off the character: two presses at once
+  std::vector<KeyPress> keys;
+  while (auto key = decoder.next()) keys.push_back(*key);
+  EXPECT_EQ(keys, (std::vector<KeyPress>{{'a'}, {224, 80}, {'b'}, {0xc3}, {'c'}}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "console/key_decoder.h"
 
@@ -16,14 +17,22 @@ class KeySource {
   virtual int readKey() = 0;
 };
 
-// Hands out a press's two-part code one half per call: the scan code is held
-// back and returned by the next call without waiting.
-class PressKeyboard : public KeySource {
+// A keyboard that gives whole presses, as both consoles do. It hands out a
+// two-part code one half per call: the scan code is held back and returned by
+// the next call without waiting. Where there is no device, or it is gone,
+// this and every later wait returns NO_KEYBOARD_KEY at once.
+class TwoPartCodeKeyboard : public KeySource {
  public:
   int readKey() final;
 
  protected:
-  virtual KeyPress waitForPress() = 0;
+  // Whether there is a device to wait on.
+  virtual bool connected() const = 0;
+  // Waits for one press in single-key, no-echo mode; nothing when the device
+  // hung up, ended or cannot be read.
+  virtual std::optional<KeyPress> waitForPress() = 0;
+  // Lets go of the device after it failed.
+  virtual void disconnect() = 0;
 
  private:
   int held_ = -1;

@@ -113,26 +113,26 @@ class WaitModes {
   bool ready_ = false;
 };
 
-class TerminalKeyboard : public PressKeyboard {
+class TerminalKeyboard : public TwoPartCodeKeyboard {
  public:
   TerminalKeyboard() : fd_(openTerminal()) {}
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
-  ~TerminalKeyboard() override { closeTerminal(); }
+  ~TerminalKeyboard() override { disconnect(); }
 
  protected:
-  KeyPress waitForPress() override {
-    if (fd_ < 0) return {NO_KEYBOARD_KEY};
-    std::optional<KeyPress> key;
-    {
-      gTerminal = fd_;
-      WaitModes modes;
-      if (modes.ready()) key = readPress();
-    }
-    if (key) return *key;
-    // The terminal is gone: this and every later wait returns at once.
-    closeTerminal();
-    return {NO_KEYBOARD_KEY};
+  bool connected() const override { return fd_ >= 0; }
+
+  std::optional<KeyPress> waitForPress() override {
+    gTerminal = fd_;
+    WaitModes modes;
+    if (!modes.ready()) return std::nullopt;
+    return readPress();
+  }
+
+  void disconnect() override {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
   }
 
  private:
@@ -158,22 +158,17 @@ class TerminalKeyboard : public PressKeyboard {
   // One press, or nothing when the terminal hung up or cannot be read.
   std::optional<KeyPress> readPress() {
     while (true) {
-      if (auto key = decoder_.takeQueued()) return key;
+      if (auto key = decoder_.next()) return key;
       if (decoder_.inSequence() && !byteArrivesSoon()) {
-        if (auto key = decoder_.timeout()) return key;
+        decoder_.flush();
         continue;
       }
       unsigned char byte = 0;
       ssize_t n = read(fd_, &byte, 1);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return std::nullopt;
-      if (auto key = decoder_.feed(byte)) return key;
+      decoder_.push(byte);
     }
-  }
-
-  void closeTerminal() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
   }
 
   int fd_;

@@ -6,20 +6,25 @@
 
 namespace {
 
-class ScriptedPresses : public PressKeyboard {
+// Gives the scripted presses; a missing one is a device that went away.
+class ScriptedPresses : public TwoPartCodeKeyboard {
  public:
-  explicit ScriptedPresses(std::vector<KeyPress> presses) : presses_(std::move(presses)) {}
+  explicit ScriptedPresses(std::vector<std::optional<KeyPress>> presses)
+      : presses_(std::move(presses)) {}
   std::size_t waits = 0;
+  bool gone = false;
 
  protected:
-  KeyPress waitForPress() override { return presses_.at(waits++); }
+  bool connected() const override { return !gone; }
+  std::optional<KeyPress> waitForPress() override { return presses_.at(waits++); }
+  void disconnect() override { gone = true; }
 
  private:
-  std::vector<KeyPress> presses_;
+  std::vector<std::optional<KeyPress>> presses_;
 };
 
-TEST(PressKeyboard, HoldsBackTheScanCodeForTheNextCallWithoutWaiting) {
-  ScriptedPresses keys({{224, 77}, {'x'}, {0, 67}});
+TEST(TwoPartCodeKeyboard, HoldsBackTheScanCodeForTheNextCallWithoutWaiting) {
+  ScriptedPresses keys({KeyPress{224, 77}, KeyPress{'x'}, KeyPress{0, 67}});
   EXPECT_EQ(keys.readKey(), 224);
   EXPECT_EQ(keys.waits, 1u);
   EXPECT_EQ(keys.readKey(), 77);
@@ -28,6 +33,16 @@ TEST(PressKeyboard, HoldsBackTheScanCodeForTheNextCallWithoutWaiting) {
   EXPECT_EQ(keys.readKey(), 0);
   EXPECT_EQ(keys.readKey(), 67);
   EXPECT_EQ(keys.waits, 3u);
+}
+
+TEST(TwoPartCodeKeyboard, AGoneDeviceAnswersEveryLaterWaitAtOnce) {
+  ScriptedPresses keys({KeyPress{'a'}, std::nullopt});
+  EXPECT_EQ(keys.readKey(), 'a');
+  EXPECT_EQ(keys.readKey(), NO_KEYBOARD_KEY);
+  EXPECT_TRUE(keys.gone);
+  EXPECT_EQ(keys.readKey(), NO_KEYBOARD_KEY);
+  EXPECT_EQ(keys.readKey(), NO_KEYBOARD_KEY);
+  EXPECT_EQ(keys.waits, 2u);  // never waited again
 }
 
 }  // namespace

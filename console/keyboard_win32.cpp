@@ -86,7 +86,7 @@ std::optional<KeyPress> pressOf(const KEY_EVENT_RECORD& key) {
   return KeyPress{prefix, key.wVirtualScanCode & 0xff};
 }
 
-class ConsoleKeyboard : public PressKeyboard {
+class ConsoleKeyboard : public TwoPartCodeKeyboard {
  public:
   ConsoleKeyboard()
       : console_(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
@@ -94,20 +94,20 @@ class ConsoleKeyboard : public PressKeyboard {
                              nullptr)) {}
   ConsoleKeyboard(const ConsoleKeyboard&) = delete;
   ConsoleKeyboard& operator=(const ConsoleKeyboard&) = delete;
-  ~ConsoleKeyboard() override { closeConsole(); }
+  ~ConsoleKeyboard() override { disconnect(); }
 
  protected:
-  KeyPress waitForPress() override {
-    if (console_ == INVALID_HANDLE_VALUE) return {NO_KEYBOARD_KEY};
-    std::optional<KeyPress> press;
-    {
-      WaitMode mode(console_);
-      if (mode.ready()) press = readPress();
-    }
-    if (press) return *press;
-    // No console to read from: this and every later wait returns at once.
-    closeConsole();
-    return {NO_KEYBOARD_KEY};
+  bool connected() const override { return console_ != INVALID_HANDLE_VALUE; }
+
+  std::optional<KeyPress> waitForPress() override {
+    WaitMode mode(console_);
+    if (!mode.ready()) return std::nullopt;
+    return readPress();
+  }
+
+  void disconnect() override {
+    if (console_ != INVALID_HANDLE_VALUE) CloseHandle(console_);
+    console_ = INVALID_HANDLE_VALUE;
   }
 
  private:
@@ -119,11 +119,6 @@ class ConsoleKeyboard : public PressKeyboard {
       if (record.EventType != KEY_EVENT) continue;
       if (auto press = pressOf(record.Event.KeyEvent)) return press;
     }
-  }
-
-  void closeConsole() {
-    if (console_ != INVALID_HANDLE_VALUE) CloseHandle(console_);
-    console_ = INVALID_HANDLE_VALUE;
   }
 
   HANDLE console_;

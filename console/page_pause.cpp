@@ -1,16 +1,15 @@
 #include "console/page_pause.h"
 
-int promptForKey(ConsoleStream& report, KeySource& keys, const char* prompt) {
-  report.text(prompt);
-  report.flush();
-  return keys.readKey();
+int Pager::promptForKey(const char* prompt) {
+  report_.text(prompt);
+  report_.flush();
+  return keys_.readKey();
 }
 
-void pauseIfPageFull(int& linesOnPage, bool& continuous, ConsoleStream& report, KeySource& keys) {
-  if (linesOnPage < PAGE_LINES || continuous) return;
+void Pager::pauseIfPageFull() {
+  if (linesOnPage < PAGE_LINES || continuous_) return;
   linesOnPage = 0;
-  int key =
-      promptForKey(report, keys, "Strike any key for next page or C for continuous display...");
-  report.lineEnd().lineEnd();
-  if (key == 'C' || key == 'c') continuous = true;
+  int key = promptForKey("Strike any key for next page or C for continuous display...");
+  report_.lineEnd().lineEnd();
+  if (key == 'C' || key == 'c') continuous_ = true;
 }

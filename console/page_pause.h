@@ -6,9 +6,26 @@
 
 constexpr int PAGE_LINES = 20;
 
-// Called after each complete entry. Once `linesOnPage` reaches a screenful it
-// asks for a key, unless `continuous` is set; the answer C or c sets it.
-void pauseIfPageFull(int& linesOnPage, bool& continuous, ConsoleStream& report, KeySource& keys);
+// The run's page state: the lines written since the last pause, and whether
+// the report has switched to continuous output (by the "c" option, or by the
+// answer C or c at a prompt; once set it stays set).
+class Pager {
+ public:
+  Pager(bool continuous, ConsoleStream& report, KeySource& keys)
+      : continuous_(continuous), report_(report), keys_(keys) {}
 
-// Writes `prompt`, shows it, and waits for one key.
-int promptForKey(ConsoleStream& report, KeySource& keys, const char* prompt);
+  // Counts report lines toward the page.
+  void count(int lines) { linesOnPage += lines; }
+  // Called after each complete entry: once a screenful is counted it asks for
+  // a key, unless the output is continuous.
+  void pauseIfPageFull();
+  // Writes `prompt`, shows it, and waits for one key.
+  int promptForKey(const char* prompt);
+  bool continuous() const { return continuous_; }
+
+ private:
+  int linesOnPage = 0;
+  bool continuous_;
+  ConsoleStream& report_;
+  KeySource& keys_;
+};

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "headers/message_headers.h"
+#include "tests/test_doubles.h"
 
 namespace {
 

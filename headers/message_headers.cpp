@@ -77,6 +77,9 @@ void HeaderReader::finish() {
 }
 
 void readMessageHeaders(MessageFile& file, MessageSummary& summary) {
+  summary.date.clear();
+  summary.subject.clear();
+  summary.from.clear();
   HeaderReader reader(summary);
   char block[READ_BLOCK];
   while (true) {

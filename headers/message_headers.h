@@ -25,6 +25,8 @@ struct MessageSummary {
   std::string date;
   std::string subject;
   std::string from;
+
+  bool operator==(const MessageSummary&) const = default;
 };
 
 // Reads a file's bytes as they come, block by block, holding one line at most.
@@ -51,5 +53,7 @@ class HeaderReader {
   bool stopped_ = false;
 };
 
-// Reads the header lines of an open file into `summary`.
+// Reads the header lines of an open file: `summary` becomes this file's
+// values, empty where it has no such line. Its strings keep their storage
+// from file to file.
 void readMessageHeaders(MessageFile& file, MessageSummary& summary);

@@ -1,8 +1,13 @@
 #include "headers/message_headers.h"
+#include "tests/test_doubles.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+void PrintTo(const MessageSummary& s, std::ostream* out) {
+  *out << "{date \"" << s.date << "\", subject \"" << s.subject << "\", from \"" << s.from << "\"}";
+}
 
 namespace {
 
@@ -54,6 +59,16 @@ const HeaderCase HEADER_CASES[] = {
      padded("Date sent:", "first") + "\n" + padded("Date:", "second") + "\n",
      {"second", "", ""}},
     {"shortLineGivesEmptyValue", padded("From:", "old") + "\nFrom:\n", {}},
+    // A line shorter than a label is no label, whatever the line before it held.
+    {"lineShorterThanLabel",
+     padded("From:", "old") + "\nF\nFro\nFrom\n" + padded("Subject:", "s") + "\nSub\n",
+     {"", "s", "old"}},
+    // Every letter of a label counts, not just the first.
+    {"otherLabelsStartingAlike",
+     padded("Sender:", "a") + "\n" + padded("Status:", "b") + "\n" + padded("Delivered-To:", "c") +
+         "\n" + padded("Fromage:", "d") + "\n" + padded("Dated:", "e") + "\n" +
+         padded("Subjects:", "f") + "\n" + padded("Date-sent:", "g") + "\n",
+     {}},
     {"exactlyFifteenGivesEmpty", padded("From:", "") + "\n", {}},
     {"bodyWithoutStopLineIsExamined",
      padded("Subject:", "header") + "\n\nbody text\n" + padded("Subject:", "body") + "\n",
@@ -96,21 +111,16 @@ class HeaderExtraction : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderExtraction, TakesTheValuesOfTheHeaderLines) {
   const HeaderCase& c = GetParam();
-  MessageSummary got = read(c.bytes);
-  EXPECT_EQ(got.date, c.expected.date);
-  EXPECT_EQ(got.subject, c.expected.subject);
-  EXPECT_EQ(got.from, c.expected.from);
+  EXPECT_EQ(read(c.bytes), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HeaderExtraction, testing::ValuesIn(HEADER_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(HeaderExtraction, AFileWithoutValuesLeavesTheSummaryAsItWas) {
+TEST(HeaderExtraction, EachFileGivesOnlyItsOwnValues) {
   MessageSummary earlier{"d", "s", "f"};
-  MessageSummary got = read("X-first\n" + padded("From:", "x"), earlier);
-  EXPECT_EQ(got.date, "d");
-  EXPECT_EQ(got.subject, "s");
-  EXPECT_EQ(got.from, "f");
+  EXPECT_EQ(read("X-first\n" + padded("From:", "x"), earlier), MessageSummary{});
+  EXPECT_EQ(read(padded("Subject:", "own") + "\n", earlier), (MessageSummary{"", "own", ""}));
 }
 
 TEST(HeaderExtraction, ReadsNoFurtherThanTheStopLine) {

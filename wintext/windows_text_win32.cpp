@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/windows_text.h"
+#include "wintext/windows_text.h"
 
 std::string toUtf8(std::wstring_view wide) {
   if (wide.empty()) return {};

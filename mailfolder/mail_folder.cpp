@@ -1,4 +1,4 @@
-#include "app/mail_folder.h"
+#include "mailfolder/mail_folder.h"
 
 bool hasNewMailEnding(std::string_view name) {
   constexpr std::string_view ENDING = ".cnm";

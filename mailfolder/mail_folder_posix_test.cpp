@@ -1,5 +1,5 @@
 // The folder search on a real disk: what it returns and what it opens.
-#include "app/mail_folder.h"
+#include "mailfolder/mail_folder.h"
 
 #include <fcntl.h>
 

@@ -4,8 +4,8 @@
 // the mail system may be writing one, and never wait on a lock.
 #include <windows.h>
 
-#include "app/mail_folder.h"
-#include "app/windows_text.h"
+#include "mailfolder/mail_folder.h"
+#include "wintext/windows_text.h"
 
 namespace {
 

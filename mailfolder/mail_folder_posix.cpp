@@ -7,15 +7,15 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include "app/mail_folder.h"
+#include "mailfolder/mail_folder.h"
 
 namespace {
 
-// Reads an opened message. Its type is checked only when it needs more than
-// one block: the first read of anything opened without blocking is harmless
-// (a FIFO gives no data, a directory an error), and most new mail ends its
-// header within the first block, which saves a system call per file. A file
-// that turns out not to be regular is read no further, so a device put in a
+// Reads an opened message. Its type is checked lazily, at the second read:
+// the first read of anything opened without blocking is harmless (a FIFO
+// gives no data, a directory an error), and most new mail ends its header
+// within the first block, which saves a system call per file. A file that
+// turns out not to be regular is read no further, so a device put in a
 // message's place can neither hold nor flood the check.
 class DescriptorFile : public MessageFile {
  public:
@@ -25,7 +25,11 @@ class DescriptorFile : public MessageFile {
   ~DescriptorFile() override { close(fd_); }
 
   long read(char* buffer, std::size_t size) override {
-    if (reads_++ == 1 && !isRegular()) return -1;
+    if (readBefore_ && !typeChecked_) {
+      typeChecked_ = true;
+      if (!isRegular()) return -1;
+    }
+    readBefore_ = true;
     while (true) {
       ssize_t n = ::read(fd_, buffer, size);
       if (n >= 0 || errno != EINTR) return static_cast<long>(n);
@@ -39,7 +43,8 @@ class DescriptorFile : public MessageFile {
   }
 
   int fd_;
-  int reads_ = 0;
+  bool readBefore_ = false;
+  bool typeChecked_ = false;
 };
 
 class PosixMailFolder : public MailFolder {
@@ -62,6 +67,7 @@ class PosixMailFolder : public MailFolder {
 
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
     // O_NONBLOCK: a file replaced by a FIFO since the search must not hold us.
+    // Its type is checked only if it needs a second read (see DescriptorFile).
     int fd = openat(dirfd(dir_), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     return std::make_unique<DescriptorFile>(fd);

@@ -1,0 +1,37 @@
+// Stand-ins for the program's outputs and message files, for unit tests,
+// fuzz targets and the benchmark.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/console_stream.h"
+#include "headers/message_file.h"
+
+// Collects everything written.
+class StringSink : public OutputSink {
+ public:
+  bool write(std::string_view bytes, int&) override {
+    written.append(bytes);
+    return true;
+  }
+  std::string written;
+};
+
+// A message held in memory.
+class MemoryMessageFile : public MessageFile {
+ public:
+  explicit MemoryMessageFile(std::string_view bytes) : bytes_(bytes) {}
+  long read(char* buffer, std::size_t size) override {
+    std::size_t n = bytes_.copy(buffer, size);
+    bytes_.remove_prefix(n);
+    ++reads;
+    return static_cast<long>(n);
+  }
+  std::size_t unread() const { return bytes_.size(); }
+  int reads = 0;
+
+ private:
+  std::string_view bytes_;
+};
