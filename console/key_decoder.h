@@ -2,16 +2,26 @@
 // sends as several bytes is one press; function and cursor keys become the
 // two-part codes of a PC keyboard (0 or 224, then a scan code).
 //
-// Accepted sequences (CSI is ESC [, SS3 is ESC O):
+// Accepted sequences (CSI is ESC [, SS3 is ESC O), of xterm and its kin, the
+// Linux console, rxvt, the VT100 and VT220, the BSD consoles (cons25, SCO),
+// Sun, aixterm and the Mach console:
 //   Up, Down, Right, Left   CSI A/B/C/D, SS3 A/B/C/D        224 then 72/80/77/75
-//   Home, End               CSI H/F, SS3 H/F, CSI 1~/7~, CSI 4~/8~   224 then 71/79
-//   Insert, Delete          CSI 2~, CSI 3~                   224 then 82/83
-//   Page Up, Page Down      CSI 5~, CSI 6~                   224 then 73/81
-//   F1-F4                   SS3 P/Q/R/S, CSI 11~-14~, CSI [A-[D     0 then 59-62
-//   F5                      CSI 15~, CSI [E                  0 then 63
-//   F6-F10                  CSI 17~-21~                      0 then 64-68
-//   F11, F12                CSI 23~, CSI 24~                 224 then 133/134
-// A modifier parameter (CSI 1;5C, CSI 3;2~) is ignored: Ctrl-Right is Right.
+//   Home                    CSI H, SS3 H, CSI 1~, CSI 7~, CSI 214z     224 then 71
+//   End                     CSI F, SS3 F, CSI 4~, CSI 8~, CSI 220z, CSI 146q, CSI Y
+//                                                            224 then 79
+//   Insert                  CSI 2~, CSI L, CSI @, CSI 247z, CSI 139q   224 then 82
+//   Delete                  CSI 3~                           224 then 83
+//   Page Up                 CSI 5~, CSI I, CSI 216z, CSI 150q          224 then 73
+//   Page Down               CSI 6~, CSI G, CSI 222z, CSI 154q          224 then 81
+//   F1-F4                   SS3 P/Q/R/S, CSI 11~-14~, CSI [A-[D, CSI M/N/O/P
+//                                                            0 then 59-62
+//   F5-F10                  CSI 15~, CSI 17~-21~, CSI [E (F5), SS3 t/u/v/l/w/x,
+//                           SS3 T-Y, CSI Q-V                 0 then 63-68
+//   F1-F10                  CSI 224z-233z, CSI 001q-010q     0 then 59-68
+//   F11, F12                CSI 23~/24~, CSI W/X, CSI 234z/235z, CSI 011q/012q
+//                                                            224 then 133/134
+// A modifier parameter (CSI 1;5C, CSI 3;2~) is ignored: Ctrl-Right is Right,
+// and Shift-F1 (CSI 1;2P) is F1.
 // Any other escape sequence is consumed whole and gives 224 then 0. A lone
 // ESC (nothing follows in time) is 27. A multi-byte UTF-8 character is one
 // press that gives its first byte.
