@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <vector>
 
@@ -113,7 +114,11 @@ TEST(PosixMailFolder, OpensAFoundFileForReading) {
   auto file = folder->openMessage(name);
   ASSERT_NE(file, nullptr);
   char buffer[64];
+  // A signal earlier in the run (Ctrl-Z) can leave errno at EINTR: the end of
+  // the file must still read as the end.
+  errno = EINTR;
   EXPECT_EQ(file->read(buffer, sizeof buffer), 21);
+  errno = EINTR;
   EXPECT_EQ(file->read(buffer, sizeof buffer), 0);
 }
 
