@@ -141,10 +141,13 @@ def slow_mount(slowfs, delay_ms, source, work):
     try:
         deadline = time.monotonic() + 10
         while not os.path.ismount(mountpoint):
-            if server.poll() is not None or time.monotonic() > deadline:
+            ended = server.poll()
+            if ended is not None or time.monotonic() > deadline:
                 errors.seek(0)
-                why = errors.read().decode(errors="replace").strip() or "no mount after 10 s"
-                raise Skip("could not mount the slow file system: %s" % why)
+                said = errors.read().decode(errors="replace").strip()
+                why = ("it ended with %d" % ended if ended is not None
+                       else "no mount after 10 s") + (": " + said if said else "")
+                raise Skip("could not mount the slow file system (%s)" % why)
             time.sleep(0.02)
         yield mountpoint
     finally:
@@ -166,13 +169,14 @@ def latency(args):
                    "(Debian: libfuse3-dev, then configure again)")
     if not os.path.exists("/dev/fuse"):
         raise Skip("/dev/fuse is missing")
-    print_header("latency: %g ms per lookup, getattr, open, read and readdir "
-                 "(drawn from %g to %g ms), no kernel cache" % (
-                     args.latency_ms, args.latency_ms / 2, args.latency_ms * 1.5))
     rows = {}
     for files in (10, 1000):
         source = generate.make_folder(args.work, files)
         with slow_mount(args.slowfs, args.latency_ms, source, args.work) as folder:
+            if not rows:
+                print_header("latency: %g ms per lookup, getattr, open, read and readdir "
+                             "(drawn from %g to %g ms), no kernel cache" % (
+                                 args.latency_ms, args.latency_ms / 2, args.latency_ms * 1.5))
             tarnic, floor = commands(args, folder)
             name = str(files)
             # No warm-up: nothing is cached to warm, and the report checks have run through.
