@@ -105,7 +105,7 @@ def print_row(row):
 
 
 def warm_rounds(files):
-    return 101 if files <= 10 else 21 if files <= 1000 else 9 if files <= 10000 else 5
+    return 101 if files <= 10 else 21 if files <= 1000 else 9
 
 
 def warm(args):
@@ -179,7 +179,8 @@ def latency(args):
                                  args.latency_ms, args.latency_ms / 2, args.latency_ms * 1.5))
             tarnic, floor = commands(args, folder)
             name = str(files)
-            # No warm-up: nothing is cached to warm, and the report checks have run through.
+            # No warm-up: nothing is cached to warm. The report checks have shown the kernel
+            # every name, which it looks up one at a time in a folder the first time only.
             rows[name] = measure(name, files, tarnic, floor, 21 if files <= 10 else 5,
                                  warm_up=False)
             print_row(rows[name])
