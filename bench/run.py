@@ -29,6 +29,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # leave no cache folder in the source tree
 import generate  # noqa: E402
 
 SETTINGS = ("warm", "latency", "cold", "callgrind")
