@@ -9,7 +9,9 @@
  * data read directly (no page cache, so no read-ahead hides a read), plain
  * readdir (no attributes prefilled with the listing), and each readdir
  * request served separately, so a long listing costs a wait per batch.
- * Requests are served by many threads, so parallel requests really overlap.
+ * Requests are served by many threads, so parallel requests really overlap
+ * (the kernel itself looks up a name it has not seen before one at a time in
+ * a folder; once it knows the name, lookups overlap too).
  *
  *   slowfs DELAY_MICROSECONDS SOURCE MOUNTPOINT
  *
