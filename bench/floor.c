@@ -1,8 +1,9 @@
 /*
  * The floor for the benchmark: the least a program can do to write the same
  * report. It lists the folder with readdir, keeps the same names, reads each
- * file with open, 4 KiB reads only as far as the stop line, and close, and
- * writes each report line with one write. No pauses (like -c) and no key
+ * file with open, 4 KiB reads only as far as the stop line, and close, finds
+ * line ends and the bytes a line drops with memchr, and writes each report
+ * line with one write. No pauses (like -c) and no key
  * waits (like a run without a terminal).
  *
  *   floor MAILPATH LOGIN SERVER
@@ -55,31 +56,73 @@ static int examine(const char *line, size_t n) {
   return 1;
 }
 
+/* The line being read: bytes kept so far, bytes counted toward LONGEST (a NUL
+ * and what follows it count but are not kept), and whether the rest of an
+ * over-long line is being passed over. */
+static char line[LONGEST];
+static size_t length, usable;
+static int nul, skipping;
+
+static void keep(const char *p, size_t n) {
+  if (!nul) {
+    const char *zero = memchr(p, 0, n);
+    size_t kept = zero != NULL ? (size_t)(zero - p) : n;
+    memcpy(line + usable, p, kept);
+    usable += kept;
+    nul = zero != NULL;
+  }
+  length += n;
+}
+
+static int lineDone(void) {
+  int going = examine(line, usable);
+  length = usable = 0;
+  nul = 0;
+  return going;
+}
+
+/* A run of bytes with no line end in it; CR and Ctrl-Z are dropped. Returns 0
+ * at the stop line. */
+static int piece(const char *p, size_t n) {
+  while (n > 0 && !skipping) {
+    const char *cr = memchr(p, 13, n), *eof = memchr(p, 26, n);
+    const char *drop = cr == NULL ? eof : eof == NULL || cr < eof ? cr : eof;
+    size_t run = drop != NULL ? (size_t)(drop - p) : n;
+    if (run > LONGEST - length) run = LONGEST - length;
+    keep(p, run);
+    p += run;
+    n -= run;
+    if (length == LONGEST) {
+      skipping = 1;
+      if (!lineDone()) return 0;
+    } else if (n > 0) {
+      p++;
+      n--;
+    }
+  }
+  return 1;
+}
+
 static void readHeaders(int dir, const char *name) {
   date[0] = subject[0] = from[0] = 0;
   int fd = openat(dir, name, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return;
-  char block[4096], line[LONGEST];
-  size_t length = 0, usable = 0;
-  int nul = 0, skipping = 0, going = 1;
+  char block[4096];
+  length = usable = 0;
+  nul = skipping = 0;
+  int going = 1;
   ssize_t got;
   while (going && (got = read(fd, block, sizeof block)) > 0) {
-    for (ssize_t i = 0; i < got && going; i++) {
-      unsigned char b = (unsigned char)block[i];
-      if (b == 13 || b == 26) continue;
-      if (b == 10) {
+    const char *p = block, *end = block + got;
+    while (going && p < end) {
+      const char *newline = memchr(p, 10, (size_t)(end - p));
+      const char *stop = newline != NULL ? newline : end;
+      going = piece(p, (size_t)(stop - p));
+      p = stop;
+      if (going && newline != NULL) {
+        p++;
         if (skipping) skipping = 0;
-        else { going = examine(line, usable); length = usable = 0; nul = 0; }
-        continue;
-      }
-      if (skipping) continue;
-      if (b == 0) nul = 1;
-      if (!nul) line[usable++] = (char)b;
-      if (++length == LONGEST) {
-        going = examine(line, usable);
-        length = usable = 0;
-        nul = 0;
-        skipping = 1;
+        else going = lineDone();
       }
     }
   }

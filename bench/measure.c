@@ -4,6 +4,9 @@
  * seconds and its peak resident memory in KiB. Being small, it lends the
  * command next to nothing of its own memory through fork.
  *
+ * The kernel reports the peak (ru_maxrss) in KiB on Linux and the BSDs but
+ * in bytes on macOS; RSS_UNIT_BYTES says which, so the output is KiB on all.
+ *
  *   measure COMMAND [ARGUMENT...]
  */
 #include <fcntl.h>
@@ -12,6 +15,12 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#ifdef __APPLE__
+#define RSS_UNIT_BYTES 1L
+#else
+#define RSS_UNIT_BYTES 1024L
+#endif
 
 int main(int argc, char **argv) {
   if (argc < 2) return 2;
@@ -32,6 +41,6 @@ int main(int argc, char **argv) {
   wait4(pid, &status, 0, &usage);
   clock_gettime(CLOCK_MONOTONIC, &end);
   double wall = (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
-  printf("%.9f %ld\n", wall, usage.ru_maxrss);
+  printf("%.9f %ld\n", wall, usage.ru_maxrss * RSS_UNIT_BYTES / 1024);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
