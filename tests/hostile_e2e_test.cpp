@@ -240,7 +240,7 @@ TEST(Output, AClosedPipeEndsTheProgram) {
     pid_t pid = fork();
     if (pid == 0) {
       setsid();
-      if (ignoringPipe) signal(SIGPIPE, SIG_IGN);
+      startWithDefaultSignals(ignoringPipe ? std::vector<int>{SIGPIPE} : std::vector<int>{});
       dup2(pipeEnds[1], STDOUT_FILENO);
       int devNull = open("/dev/null", O_RDWR);
       dup2(devNull, STDIN_FILENO);
