@@ -191,6 +191,20 @@ const PagingCase PAGING_CASES[] = {
      " "},
     // F9: 0, then 67 at the next prompt, which is "C".
     {"f9sHeldCodeReadsAsC", 30, {}, {{"", 1, false, 5}, {"\x1b[20~", 2, true, 30}}, " "},
+    {"ctrlSAndCtrlQAreKeys",
+     30,
+     {},
+     {{"", 1, false, 5}, {"\x13", 2, false, 10}, {"\x11", 3, false, 15}, {"c", 3, true, 30}},
+     " "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PagingThroughTerminal, testing::ValuesIn(PAGING_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// What the keyboard makes of a terminal's bytes. A Windows console turns
+// them into key events its own way, so these do not apply to the Windows
+// program under wine.
+const PagingCase TERMINAL_BYTE_CASES[] = {
     // Shift-Tab is a sequence of no known key: 224, then 0 at the next prompt.
     {"anUnknownSequencesHeldCodeLetsTheNextPromptPass",
      30,
@@ -204,35 +218,24 @@ const PagingCase PAGING_CASES[] = {
      {},
      {{"", 1, false, 5}, {"\x1b", 2, false, 10}, {"c", 2, true, 30}},
      " "},
-    // Alt with a letter arrives as Escape and the letter together: one key
-    // with a two-part code, 224 then 0, and not "C".
+    // Alt with a letter arrives as Escape (octal 033) and the letter together:
+    // one key with a two-part code, 224 then 0, and not "C".
     {"altCIsOneKeyNotC",
      30,
      {},
-     {{"", 1, false, 5},
-      {"\x1b"
-       "c",
-       3, false, 15},
-      {"c", 3, true, 30}},
+     {{"", 1, false, 5}, {"\033c", 3, false, 15}, {"c", 3, true, 30}},
      " "},
-    {"ctrlSAndCtrlQAreKeys",
-     30,
-     {},
-     {{"", 1, false, 5}, {"\x13", 2, false, 10}, {"\x11", 3, false, 15}, {"c", 3, true, 30}},
-     " "},
-    // A Latin-1 "é" is the lead byte of a character the "C" breaks off: the
-    // lead byte is one key, the "C" the next.
+    // A Latin-1 "é" (octal 351) is the lead byte of a character the "C" breaks
+    // off: the lead byte is one key, the "C" the next.
     {"theKeyThatBreaksOffACharacterIsTheNextKey",
      30,
      {},
-     {{"", 1, false, 5},
-      {"\xe9"
-       "C",
-       2, true, 30}},
+     {{"", 1, false, 5}, {"\351C", 2, true, 30}},
      " "},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, PagingThroughTerminal, testing::ValuesIn(PAGING_CASES),
+INSTANTIATE_TEST_SUITE_P(TerminalBytes, PagingThroughTerminal,
+                         testing::ValuesIn(TERMINAL_BYTE_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PagingWithoutKeyboard, EveryPauseReturnsAtOnce) {
