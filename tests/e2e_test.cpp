@@ -96,6 +96,18 @@ TEST(NoTerminal, AFailedWriteEndsWithStatusOne) {
   EXPECT_NE(run.errors.find("No space left on device"), std::string::npos) << run.errors;
 }
 
+// The environment that makes every directory entry's type unknown to the
+// program, or nothing where that cannot be done.
+std::vector<std::string> withUnknownEntryTypes(const std::filesystem::path& seen) {
+  std::string preload = TARNIC_READDIR_UNKNOWN_TYPE;
+  if (preload.empty()) return {};
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  return {"LD_PRELOAD=" + preload, "TARNIC_READDIR_SEEN=" + seen.string(),
+          // The preload comes ahead of the sanitizer's library, which is harmless here.
+          std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+              ":verify_asan_link_order=0"};
+}
+
 TEST(FolderSearch, CountsRegularNewMailFilesOnly) {
   TempFolder folder;
   folder.message("plain.CNM", "d", "plain", "f");
@@ -108,20 +120,35 @@ TEST(FolderSearch, CountsRegularNewMailFilesOnly) {
   folder.message(".hidden.CNM", "d", "hidden", "f");
   folder.message("other.CNMX", "d", "other", "f");
   folder.message("CNM", "d", "bare", "f");
+  folder.message("xCNM", "d", "no dot", "f");
   std::filesystem::create_directory(folder.path() / "dir.CNM");
   mkfifo((folder.path() / "fifo.CNM").c_str(), 0644);
   std::filesystem::create_symlink(folder.path() / "nowhere", folder.path() / "dangling.CNM");
 
-  Detached run = runDetached({"-d", "-f", folder.str(), "ann", "mercury"});
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(WEXITSTATUS(run.status), 0);
-  EXPECT_NE(run.output.find("  5" + SUMMARY_PROMPT), std::string::npos) << run.output;
-  for (const char* subject : {"plain", "lower", "mixed", "readonly", "linked"}) {
-    EXPECT_NE(run.output.find(std::string("\tSubject:\t") + subject + "\n"), std::string::npos)
-        << subject;
-  }
-  for (int n = 1; n <= 5; ++n) {
-    EXPECT_NE(run.output.find(std::to_string(n) + ")\tSubject:"), std::string::npos) << n;
+  TempFolder scratch;
+  std::filesystem::path seen = scratch.path() / "seen";
+  for (bool unknownTypes : {false, true}) {
+    SCOPED_TRACE(unknownTypes ? "every entry's type unknown" : "entry types as reported");
+    std::vector<std::string> environment;
+    if (unknownTypes) {
+      environment = withUnknownEntryTypes(seen);
+      if (environment.empty()) GTEST_SKIP() << "entry types cannot be hidden on this system";
+    }
+    Detached run =
+        runDetached({"-d", "-f", folder.str(), "ann", "mercury"}, 10000, "", environment);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_NE(run.output.find("  5" + SUMMARY_PROMPT), std::string::npos) << run.output;
+    for (const char* subject : {"plain", "lower", "mixed", "readonly", "linked"}) {
+      EXPECT_NE(run.output.find(std::string("\tSubject:\t") + subject + "\n"), std::string::npos)
+          << subject;
+    }
+    for (int n = 1; n <= 5; ++n) {
+      EXPECT_NE(run.output.find(std::to_string(n) + ")\tSubject:"), std::string::npos) << n;
+    }
+    if (unknownTypes) {
+      EXPECT_TRUE(std::filesystem::exists(seen)) << "the preload did not take hold";
+    }
   }
 }
 
@@ -185,20 +212,26 @@ TEST(Terminal, KeysComeFromTheTerminalWhenStandardStreamsAreRedirected) {
   EXPECT_TRUE(modesAsAtStart(session));
 }
 
-TEST(Terminal, AnEscapeSequenceIsOneKey) {
+TEST(Terminal, AnEscapeSequenceIsOneKeyAndALoneEscapeAKeyOfItsOwn) {
   TempFolder folder;
-  Launch launch = launchOf({folder.str(), "ann", "mercury"});
-  PtySession session(launch);
-  ASSERT_TRUE(session.waitFor("  0" + SUMMARY_PROMPT));
+  for (int i = 0; i < 11; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
+  PtySession session(launchOf({folder.str(), "ann", "mercury"}));
+  ASSERT_TRUE(session.waitFor(PAGE_PROMPT));
   ASSERT_TRUE(session.waitForKeyWaitModes(true));
+  // Up: 224 passes this page prompt, its scan code the next; the summary waits.
   session.send("\x1b[A");
+  ASSERT_TRUE(session.waitFor("  11" + SUMMARY_PROMPT));
+  EXPECT_TRUE(session.waitForKeyWaitModes(true));
+  session.drain(200);
+  ASSERT_TRUE(session.running()) << "the sequence was taken as several keys";
+  EXPECT_EQ(count(session.screen(), PAGE_PROMPT), 2u);
+  // Nothing follows in time: the Escape key.
+  session.send("\x1b");
   int status = 0;
-  ASSERT_TRUE(session.waitExit(status));
+  ASSERT_TRUE(session.waitExit(status)) << "a lone Escape is still waiting for more";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   session.drain(100);
-  // Nothing of the sequence was left for the shell to read.
-  termios t = session.modes();
-  EXPECT_TRUE((t.c_lflag & ECHO) != 0);
+  EXPECT_TRUE(modesAsAtStart(session));
   EXPECT_TRUE(session.screen().ends_with(SUMMARY_PROMPT + "\n\n")) << session.screen();
 }
 

@@ -165,10 +165,35 @@ const SignalCase SIGNAL_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Table, SignalAtPrompt, testing::ValuesIn(SIGNAL_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(Terminal, StoppedWithCtrlZTheTerminalEchoesAndTheWaitGoesOnAfterwards) {
+struct AfterStopCase {
+  const char* name;
+  const char* typed;  // nullptr: the terminal hangs up
+  bool hangsUpWhileStopped = false;
+};
+
+void PrintTo(const AfterStopCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// A hung-up terminal ends the wait; the rest of the report has nowhere to go.
+void expectEndOnHangUp(PtySession& session) {
+  int status = 0;
+  ASSERT_TRUE(session.waitExit(status, 3000)) << "the wait goes on on a hung-up terminal";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+class StoppedWithCtrlZ : public testing::TestWithParam<AfterStopCase> {};
+
+// The interrupted read leaves errno at EINTR; what comes after must not mistake
+// that for another interruption.
+TEST_P(StoppedWithCtrlZ, TheTerminalEchoesAndTheWaitGoesOnAfterwards) {
+  const AfterStopCase& c = GetParam();
   TempFolder folder;
   Launch launch = launchOf({folder.str(), "ann", "mercury"});
   launch.ownProcessGroup = true;
+  // The stand-in shell outlives a hang-up to pass on how the program ended.
+  launch.ignoredSignals = {SIGHUP};
   PtySession session(launch);
   ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT));
   ASSERT_TRUE(session.waitForKeyWaitModes(true));
@@ -178,17 +203,34 @@ TEST(Terminal, StoppedWithCtrlZTheTerminalEchoesAndTheWaitGoesOnAfterwards) {
   ASSERT_TRUE(session.waitForKeyWaitModes(false));
   for (int tries = 0; tries < scaled(100) && processState(job) != 'T'; ++tries) session.drain(10);
   EXPECT_EQ(processState(job), 'T');
+  // Continued, the program may find the terminal already gone.
+  if (c.hangsUpWhileStopped) session.hangUp();
   kill(-job, SIGCONT);
+  if (c.hangsUpWhileStopped) return expectEndOnHangUp(session);
   ASSERT_TRUE(session.waitForKeyWaitModes(true));
   session.drain(100);
   EXPECT_TRUE(session.running());
-  session.send("k");
+  if (c.typed == nullptr) {
+    session.hangUp();
+    return expectEndOnHangUp(session);
+  }
+  session.send(c.typed);
   int status = 0;
-  ASSERT_TRUE(session.waitExit(status));
+  ASSERT_TRUE(session.waitExit(status)) << "still waiting";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(echoOn(session));
 }
+
+const AfterStopCase AFTER_STOP_CASES[] = {
+    {"aKey", "k"},
+    {"aLoneEscapeOnceItsTimeIsUp", "\x1b"},
+    {"aHangUp", nullptr},
+    {"aHangUpWhileStopped", nullptr, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StoppedWithCtrlZ, testing::ValuesIn(AFTER_STOP_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Terminal, AHungUpTerminalEndsTheWaitPromptlyWithoutSpinning) {
   for (bool ignoringHangUp : {false, true}) {
@@ -240,7 +282,7 @@ TEST(Output, AClosedPipeEndsTheProgram) {
     pid_t pid = fork();
     if (pid == 0) {
       setsid();
-      if (ignoringPipe) signal(SIGPIPE, SIG_IGN);
+      startWithDefaultSignals(ignoringPipe ? std::vector<int>{SIGPIPE} : std::vector<int>{});
       dup2(pipeEnds[1], STDOUT_FILENO);
       int devNull = open("/dev/null", O_RDWR);
       dup2(devNull, STDIN_FILENO);
@@ -272,18 +314,27 @@ TEST(Output, AClosedPipeEndsTheProgram) {
 TEST(Output, AFullDiskWhileKeysComeFromTheTerminal) {
   TempFolder folder;
   folder.message("a.CNM", "d", "s", "f");
-  Launch launch = launchOf({folder.str(), "ann", "mercury"});
-  launch.standardOutput = "/dev/full";
-  PtySession session(launch);
-  ASSERT_TRUE(session.waitForKeyWaitModes(true));  // waiting, though nothing could be shown
-  session.send(" ");
-  int status = 0;
-  ASSERT_TRUE(session.waitExit(status));
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(session.screen().find("tarnic: cannot write the report: No space left on device"),
-            std::string::npos);
-  EXPECT_TRUE(echoOn(session));
+  for (bool errorsClosed : {false, true}) {
+    SCOPED_TRACE(errorsClosed ? "standard error closed" : "standard error the terminal");
+    Launch launch = launchOf({folder.str(), "ann", "mercury"});
+    launch.standardOutput = "/dev/full";
+    // Then the terminal opened for the keys must not take descriptor 2.
+    launch.closeStandardError = errorsClosed;
+    PtySession session(launch);
+    ASSERT_TRUE(session.waitForKeyWaitModes(true));  // waiting, though nothing could be shown
+    session.send(" ");
+    int status = 0;
+    ASSERT_TRUE(session.waitExit(status));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string error = "tarnic: cannot write the report: No space left on device";
+    if (errorsClosed) {
+      EXPECT_EQ(session.screen().find("tarnic:"), std::string::npos) << session.screen();
+    } else {
+      EXPECT_NE(session.screen().find(error), std::string::npos) << session.screen();
+    }
+    EXPECT_TRUE(echoOn(session));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -18,6 +19,43 @@ void fill(const TempFolder& folder, int messages) {
   for (int i = 1; i <= messages; ++i) {
     folder.message("m" + std::to_string(i) + ".CNM", "day", "s" + std::to_string(i), "f");
   }
+}
+
+// The entry numbers in a report, in the order written.
+std::vector<int> entryNumbers(const std::string& text) {
+  std::regex entry("(^|\n)([0-9]+)\\)\t");
+  std::vector<int> numbers;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), entry);
+       it != std::sregex_iterator(); ++it) {
+    numbers.push_back(std::stoi((*it)[2]));
+  }
+  return numbers;
+}
+
+// Entries numbered from 1 without a gap; each page prompt comes after a
+// complete entry and, once answered, is followed by a blank line and the next
+// entry or the summary.
+testing::AssertionResult wellFormed(const std::string& text) {
+  std::vector<int> numbers = entryNumbers(text);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] != static_cast<int>(i) + 1) {
+      return testing::AssertionFailure() << "entry " << i + 1 << " is numbered " << numbers[i];
+    }
+  }
+  std::regex entryBeforePrompt("\n[0-9]+\\)\t[^\n]*\n(\t[^\n]*\n)*\n$");
+  for (auto at = text.find(PAGE_PROMPT); at != std::string::npos;
+       at = text.find(PAGE_PROMPT, at + 1)) {
+    if (!std::regex_search(text.substr(0, at), entryBeforePrompt)) {
+      return testing::AssertionFailure() << "a page prompt in the middle of an entry";
+    }
+    std::size_t after = at + PAGE_PROMPT.size();
+    if (after == text.size()) continue;
+    if (text.compare(after, 2, "\n\n") != 0 || after + 2 >= text.size() ||
+        !(std::isdigit(static_cast<unsigned char>(text[after + 2])) || text[after + 2] == ' ')) {
+      return testing::AssertionFailure() << "an answered page prompt not followed by the report";
+    }
+  }
+  return testing::AssertionSuccess();
 }
 
 class PagedRun {
@@ -45,6 +83,9 @@ class PagedRun {
           count(text, PAGE_PROMPT) == prompts && atSummary == summary) {
         // Waiting for a key, and still a moment later.
         if (!session_->waitForKeyWaitModes(true)) return false;
+        // Every byte is handed over as it comes: Enter as 13, Ctrl-S and
+        // Ctrl-Q as keys rather than as the terminal's flow control.
+        EXPECT_EQ(session_->modes().c_iflag & (ICRNL | INLCR | IGNCR | IXON), 0u);
         session_->drain(100);
         return session_->running() && written() == text;
       }
@@ -67,105 +108,137 @@ class PagedRun {
   std::unique_ptr<PtySession> session_;
 };
 
-TEST(Paging, FourFullEntriesDoNotPause) {
-  PagedRun run(4, {});
-  ASSERT_TRUE(run.waitsAt(0, true));
-  run.press(" ");
-  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
+// A key pressed (none for the first step), then where the program must wait.
+struct Step {
+  std::string key;
+  std::size_t pagePrompts;
+  bool atSummary;
+  int entries;  // written so far
+};
+
+struct PagingCase {
+  const char* name;
+  int messages;
+  std::vector<std::string> options;
+  std::vector<Step> steps;  // the last one waits at the summary
+  std::string lastKey;
+};
+
+void PrintTo(const PagingCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
-TEST(Paging, FiveFullEntriesPauseOnceBeforeTheSummary) {
-  PagedRun run(5, {});
-  ASSERT_TRUE(run.waitsAt(1, false));
-  run.press(" ");
-  ASSERT_TRUE(run.waitsAt(1, true));
-  EXPECT_TRUE(run.written().ends_with(PAGE_PROMPT + "\n\n  5" + SUMMARY_PROMPT));
-  run.press(" ");
-  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
-  EXPECT_TRUE(run.written().ends_with("  5" + SUMMARY_PROMPT + "\n\n"));
-}
+class PagingThroughTerminal : public testing::TestWithParam<PagingCase> {};
 
-TEST(Paging, EveryFifthEntryAndAnyKeyGoesOn) {
-  PagedRun run(11, {});
-  ASSERT_TRUE(run.waitsAt(1, false));
-  std::string first = run.written();
-  // Entries are in directory order: the fifth may hold any of the subjects.
-  std::string beforePrompt = first.substr(0, first.size() - PAGE_PROMPT.size());
-  EXPECT_TRUE(std::regex_search(
-      beforePrompt, std::regex("\n5\\)\tDate:\t\tday\n\tSubject:\ts[0-9]+\n\tFrom:\t\tf\n\n$")))
-      << first;
-  EXPECT_EQ(count(first, "\tSubject:\t"), 5u);
-  run.press("x");
-  ASSERT_TRUE(run.waitsAt(2, false));
-  EXPECT_EQ(count(run.written(), "\tSubject:\t"), 10u);
-  EXPECT_NE(run.written().find(PAGE_PROMPT + "\n\n6)\tDate:\t\tday\n"), std::string::npos);
-  run.press(" ");
-  ASSERT_TRUE(run.waitsAt(2, true));
-  run.press("\r");
-  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
-}
-
-TEST(Paging, AnsweringCSwitchesToContinuousButTheSummaryStillWaits) {
-  for (const std::string key : {"c", "C"}) {
-    PagedRun run(30, {});
-    ASSERT_TRUE(run.waitsAt(1, false));
-    run.press(key);
-    ASSERT_TRUE(run.waitsAt(1, true)) << key;
-    EXPECT_NE(run.written().find("  30" + SUMMARY_PROMPT), std::string::npos);
-    run.press(" ");
-    EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
+TEST_P(PagingThroughTerminal, StopsWhereThePageIsFullAndTheKeyDecidesWhatFollows) {
+  const PagingCase& c = GetParam();
+  PagedRun run(c.messages, c.options);
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    const Step& step = c.steps[i];
+    SCOPED_TRACE("step " + std::to_string(i));
+    if (!step.key.empty()) run.press(step.key);
+    ASSERT_TRUE(run.waitsAt(step.pagePrompts, step.atSummary));
+    std::string text = run.written();
+    EXPECT_EQ(static_cast<int>(entryNumbers(text).size()), step.entries) << text;
+    EXPECT_TRUE(wellFormed(text)) << text;
+    if (step.atSummary) {
+      EXPECT_TRUE(text.ends_with("\n\n  " + std::to_string(c.messages) + SUMMARY_PROMPT)) << text;
+    }
   }
+  ASSERT_TRUE(c.steps.back().atSummary);
+  run.press(c.lastKey);
+  int status = run.finish();
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(run.written().ends_with(SUMMARY_PROMPT + "\n\n"));
 }
 
-TEST(Paging, TheContinuousOptionNeverPauses) {
-  PagedRun run(30, {"-c"});
-  ASSERT_TRUE(run.waitsAt(0, true));
-  EXPECT_EQ(count(run.written(), "\tFrom:\t\t"), 30u);
-  run.press(" ");
-  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
-}
+// Full entries take four lines, so a page holds five after the opening lines;
+// one-line entries take two, so the first page holds nine, later ones ten.
+const PagingCase PAGING_CASES[] = {
+    {"fourFullEntriesDoNotPause", 4, {}, {{"", 0, true, 4}}, " "},
+    {"fiveFullEntriesPauseOnceBeforeTheSummary",
+     5,
+     {},
+     {{"", 1, false, 5}, {" ", 1, true, 5}},
+     " "},
+    {"everyFifthEntryAndAnyKeyGoesOn",
+     11,
+     {},
+     {{"", 1, false, 5}, {"x", 2, false, 10}, {" ", 2, true, 11}},
+     "\r"},
+    {"lowerCaseCSwitchesToContinuousButTheSummaryStillWaits",
+     30,
+     {},
+     {{"", 1, false, 5}, {"c", 1, true, 30}},
+     " "},
+    {"capitalCSwitchesToContinuousButTheSummaryStillWaits",
+     30,
+     {},
+     {{"", 1, false, 5}, {"C", 1, true, 30}},
+     " "},
+    {"theContinuousOptionNeverPauses", 30, {"-c"}, {{"", 0, true, 30}}, " "},
+    {"oneLineEntriesPauseAfterTheNinthThenEveryTenth",
+     30,
+     {"-s", "-f"},
+     {{"", 1, false, 9}, {" ", 2, false, 19}, {" ", 3, false, 29}, {" ", 3, true, 30}},
+     " "},
+    // Right arrow: 224 here, its scan code 77 at the next prompt, which is not "C".
+    {"aCursorKeyLetsExactlyTheNextPromptPassAndIsNotC",
+     30,
+     {},
+     {{"", 1, false, 5}, {"\x1b[C", 3, false, 15}, {" ", 4, false, 20}, {"c", 4, true, 30}},
+     " "},
+    // F9: 0, then 67 at the next prompt, which is "C".
+    {"f9sHeldCodeReadsAsC", 30, {}, {{"", 1, false, 5}, {"\x1b[20~", 2, true, 30}}, " "},
+    {"ctrlSAndCtrlQAreKeys",
+     30,
+     {},
+     {{"", 1, false, 5}, {"\x13", 2, false, 10}, {"\x11", 3, false, 15}, {"c", 3, true, 30}},
+     " "},
+};
 
-TEST(Paging, OneLineEntriesPauseAfterTheNinthThenEveryTenth) {
-  PagedRun run(30, {"-s", "-f"});
-  ASSERT_TRUE(run.waitsAt(1, false));
-  EXPECT_EQ(count(run.written(), "\tDate:\t\t"), 9u);
-  run.press(" ");
-  ASSERT_TRUE(run.waitsAt(2, false));
-  EXPECT_EQ(count(run.written(), "\tDate:\t\t"), 19u);
-  run.press(" ");
-  ASSERT_TRUE(run.waitsAt(3, false));
-  EXPECT_EQ(count(run.written(), "\tDate:\t\t"), 29u);
-  run.press(" ");
-  ASSERT_TRUE(run.waitsAt(3, true));
-  run.press(" ");
-  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
-}
+INSTANTIATE_TEST_SUITE_P(Table, PagingThroughTerminal, testing::ValuesIn(PAGING_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
 
-TEST(Paging, ACursorKeyLetsExactlyTheNextPromptPassAndIsNotC) {
-  PagedRun run(30, {});
-  ASSERT_TRUE(run.waitsAt(1, false));
-  run.press("\x1b[C");  // Right arrow: 224 here, its scan code at the next prompt
-  ASSERT_TRUE(run.waitsAt(3, false));
-  EXPECT_EQ(count(run.written(), "\tFrom:\t\t"), 15u);
-  run.press(" ");
-  ASSERT_TRUE(run.waitsAt(4, false));
-  run.press("c");
-  ASSERT_TRUE(run.waitsAt(4, true));
-  run.press(" ");
-  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
-}
+// What the keyboard makes of a terminal's bytes. A Windows console turns
+// them into key events its own way, so these do not apply to the Windows
+// program under wine.
+const PagingCase TERMINAL_BYTE_CASES[] = {
+    // Shift-Tab is a sequence of no known key: 224, then 0 at the next prompt.
+    {"anUnknownSequencesHeldCodeLetsTheNextPromptPass",
+     30,
+     {},
+     {{"", 1, false, 5}, {"\x1b[Z", 3, false, 15}, {"c", 3, true, 30}},
+     " "},
+    // Escape alone is a key once nothing follows in time; the C after it is
+    // the next key.
+    {"aLoneEscapeThenCAreTwoKeys",
+     30,
+     {},
+     {{"", 1, false, 5}, {"\x1b", 2, false, 10}, {"c", 2, true, 30}},
+     " "},
+    // Alt with a letter arrives as Escape (octal 033) and the letter together:
+    // one key with a two-part code, 224 then 0, and not "C".
+    {"altCIsOneKeyNotC",
+     30,
+     {},
+     {{"", 1, false, 5}, {"\033c", 3, false, 15}, {"c", 3, true, 30}},
+     " "},
+    // A Latin-1 "é" (octal 351) is the lead byte of a character the "C" breaks
+    // off: the lead byte is one key, the "C" the next.
+    {"theKeyThatBreaksOffACharacterIsTheNextKey",
+     30,
+     {},
+     {{"", 1, false, 5}, {"\351C", 2, true, 30}},
+     " "},
+};
 
-TEST(Paging, F9sHeldCodeReadsAsC) {
-  PagedRun run(30, {});
-  ASSERT_TRUE(run.waitsAt(1, false));
-  run.press("\x1b[20~");  // F9: 0, then 67 at the next prompt, which is "C"
-  ASSERT_TRUE(run.waitsAt(2, true));
-  EXPECT_EQ(count(run.written(), "\tFrom:\t\t"), 30u);
-  run.press(" ");
-  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
-}
+INSTANTIATE_TEST_SUITE_P(TerminalBytes, PagingThroughTerminal,
+                         testing::ValuesIn(TERMINAL_BYTE_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
 
-TEST(Paging, WithoutAKeyboardEveryPauseReturnsAtOnce) {
+TEST(PagingWithoutKeyboard, EveryPauseReturnsAtOnce) {
   TempFolder folder;
   fill(folder, 30);
   Detached run = runDetached({folder.str(), "ann", "mercury"});

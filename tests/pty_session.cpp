@@ -51,8 +51,9 @@ Cost costOf(const rusage& usage) {
 
 [[noreturn]] void execProgram(const Launch& launch) {
   for (const auto& pair : launch.environment) putenv(const_cast<char*>(pair.c_str()));
-  for (int signal : launch.ignoredSignals) ::signal(signal, SIG_IGN);
+  startWithDefaultSignals(launch.ignoredSignals);
   if (launch.closeStandardInput) close(STDIN_FILENO);
+  if (launch.closeStandardError) close(STDERR_FILENO);
   redirect(launch.standardInput, STDIN_FILENO, O_RDONLY);
   redirect(launch.standardOutput, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
   std::string program;
@@ -85,6 +86,19 @@ Cost costOf(const rusage& usage) {
 
 }  // namespace
 
+void startWithDefaultSignals(const std::vector<int>& ignored) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  // SIGKILL, SIGSTOP and the signals the C library keeps for itself refuse
+  // the change, harmlessly.
+  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &byDefault, nullptr);
+  for (int signal : ignored) ::signal(signal, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 std::string asReport(std::string bytes) {
   if (std::getenv("TARNIC_CRLF_REPORT") == nullptr) return bytes;
   std::erase(bytes, '\r');
@@ -106,6 +120,8 @@ PtySession::PtySession(const Launch& launch) {
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
+    // The stand-in shell too: ignoring a hang-up, it stays to pass on how the job ended.
+    startWithDefaultSignals(launch.ignoredSignals);
     if (launch.ownProcessGroup) runAsJob(launch);
     execProgram(launch);
   }
@@ -206,12 +222,15 @@ void PtySession::hangUp() {
 }
 
 Detached runDetached(const std::vector<std::string>& arguments, int timeoutMs,
-                     const std::string& standardOutputPath) {
+                     const std::string& standardOutputPath,
+                     const std::vector<std::string>& environment) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
+    for (const auto& pair : environment) putenv(const_cast<char*>(pair.c_str()));
+    startWithDefaultSignals();
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, STDIN_FILENO);
     if (standardOutputPath.empty()) {

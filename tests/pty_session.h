@@ -16,8 +16,11 @@ struct Launch {
   // Runs the program in a process group of its own under a parent that stays
   // in the session, as a job-control shell would, so that it can be stopped.
   bool ownProcessGroup = false;
-  std::vector<int> ignoredSignals;  // started with these ignored, as nohup does
+  // Started with these ignored, as nohup does; every other signal has its
+  // default action and none is blocked, however the tests themselves were started.
+  std::vector<int> ignoredSignals;
   bool closeStandardInput = false;
+  bool closeStandardError = false;
 };
 
 // What the program cost, from wait4(2).
@@ -76,9 +79,17 @@ struct Detached {
 
 // Runs the program in a new session with no controlling terminal, standard
 // input from /dev/null, collecting both outputs (standard output into
-// `standardOutputPath` instead, when one is given).
+// `standardOutputPath` instead, when one is given), with `environment`'s
+// NAME=value pairs added.
 Detached runDetached(const std::vector<std::string>& arguments, int timeoutMs = 10000,
-                     const std::string& standardOutputPath = "");
+                     const std::string& standardOutputPath = "",
+                     const std::vector<std::string>& environment = {});
+
+// For a child about to run the program: every signal to its default action,
+// none blocked, then `ignored` ignored. A test run from a script's background
+// job or under nohup inherits ignored signals, and the program rightly keeps
+// a signal it was started with ignored; this way every start is the same.
+void startWithDefaultSignals(const std::vector<int>& ignored = {});
 
 // A path to the program under test: TARNIC_UNDER_TEST (a wrapper that runs
 // it under valgrind, say) or the one just built.

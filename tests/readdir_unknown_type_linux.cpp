@@ -1,0 +1,47 @@
+// Preloaded into the program by a test: every directory entry reports an
+// unknown type, as some network and older file systems do, so the program
+// must look at each name itself. The first entry also creates the file that
+// TARNIC_READDIR_SEEN names, which tells the test that the preload took hold.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+void markSeen() {
+  static bool marked = false;
+  if (marked) return;
+  marked = true;
+  const char* path = std::getenv("TARNIC_READDIR_SEEN");
+  if (path == nullptr) return;
+  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
+}
+
+template <typename Entry>
+Entry* withUnknownType(Entry* entry) {
+  if (entry == nullptr) return entry;
+  entry->d_type = DT_UNKNOWN;
+  markSeen();
+  return entry;
+}
+
+template <typename Function>
+Function* next(const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" dirent* readdir(DIR* dir) {
+  static auto* real = next<dirent*(DIR*)>("readdir");
+  return withUnknownType(real(dir));
+}
+
+extern "C" dirent64* readdir64(DIR* dir) {
+  static auto* real = next<dirent64*(DIR*)>("readdir64");
+  return withUnknownType(real(dir));
+}
