@@ -60,6 +60,20 @@ done
 check "report lines end in CR LF" contains out.txt $'Retreiving NewMail information for ann on mercury\r'
 kill "$holder" 2>/dev/null
 
+for form in "$folder\\" "$folder/" "./$folder" "Z:${work//\//\\}\\$folder"; do
+  run -h "$form" ann mercury
+  check "the folder as $form" contains out.txt "  4 New message(s)."
+done
+deep=$folder
+for i in $(seq 25); do deep="$deep/folder$i-0123456789"; done
+mkdir -p "$deep"
+cp "$folder/plain.CNM" "$deep/"
+windows_deep="Z:${work//\//\\}\\${deep//\//\\}"
+check "a folder path beyond 260 characters" test "${#windows_deep}" -gt 260
+run -h "$windows_deep" ann mercury
+check "a message found in it" contains out.txt "  1 New message(s)."
+check "and read" contains out.txt $'\tSubject:\tplain\r'
+
 run /date /hide "$folder" ann mercury
 check "/date is an option on Windows" bash -c "! grep -q 'Date:' out.txt"
 run -h "$folder\\missing" ann mercury
