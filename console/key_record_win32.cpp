@@ -52,6 +52,20 @@ bool isAltKey(const KEY_EVENT_RECORD& key) {
   return !altGr;
 }
 
+// Alt held with the keypad's digits composes a character by its number; the
+// console gives it with Alt's release.
+bool isKeypadDigit(const KEY_EVENT_RECORD& key) {
+  if (key.wVirtualKeyCode >= VK_NUMPAD0 && key.wVirtualKeyCode <= VK_NUMPAD9) return true;
+  if ((key.dwControlKeyState & ENHANCED_KEY) != 0) return false;
+  WORD scan = key.wVirtualScanCode;
+  return (scan >= 71 && scan <= 73) || (scan >= 75 && scan <= 77) || (scan >= 79 && scan <= 82);
+}
+
+bool composesByNumber(const KEY_EVENT_RECORD& key) {
+  return (key.dwControlKeyState & ALT) != 0 && (key.dwControlKeyState & CTRL) == 0 &&
+         isKeypadDigit(key);
+}
+
 KeyPress altPress(const KEY_EVENT_RECORD& key) {
   int scan = key.wVirtualScanCode & 0xff;
   if (scan >= SCAN_1 && scan <= SCAN_0) scan += ALT_DIGIT_OFFSET;
@@ -68,8 +82,10 @@ KeyPress keyWithoutCharacter(const KEY_EVENT_RECORD& key) {
 }  // namespace
 
 void KeyRecordDecoder::push(const KEY_EVENT_RECORD& key) {
-  if (!key.bKeyDown) return;
   wchar_t unit = key.uChar.UnicodeChar;
+  bool composed = !key.bKeyDown && key.wVirtualKeyCode == VK_MENU && unit != 0;
+  if (!key.bKeyDown && !composed) return;
+  if (key.bKeyDown && composesByNumber(key)) return;
   if (highSurrogate_ != 0) {
     wchar_t high = highSurrogate_;
     highSurrogate_ = 0;
@@ -80,7 +96,9 @@ void KeyRecordDecoder::push(const KEY_EVENT_RECORD& key) {
     }
     ready_.push_back(KeyPress{'?'});  // half a character
   }
-  if (isAltKey(key)) {
+  if (composed) {
+    ready_.push_back(KeyPress{characterCode(&unit, 1)});
+  } else if (isAltKey(key)) {
     ready_.push_back(altPress(key));
   } else if (isHighSurrogate(unit)) {
     highSurrogate_ = unit;

@@ -1,12 +1,13 @@
 // Turns the console's key records into presses. A key without a character
 // gives the console's two-part codes: 224 then the scan code for the grey
 // cursor and editing keys and F11/F12, 0 then the scan code for F1-F10 and
-// the keypad's keys. Alt with a letter gives 0 then the key's scan code (Alt+C:
-// 0 then 46), Alt with a digit of the top row 0 then 120-129, as a PC keyboard
-// reports them; AltGr (Ctrl and Alt together) giving a character keeps it. A
-// character is one press whose code is its first byte in the console's input
-// code page, '?' where it has none; a character beyond 16 bits arrives as two
-// records (a UTF-16 surrogate pair) and is one press.
+// the keypad's keys. Alt with a letter gives 0 then the key's scan code
+// (Alt+C: 0 then 46), Alt with a digit of the top row 0 then 120-129, as a PC
+// keyboard reports them. AltGr (Ctrl and Alt together) giving a character
+// keeps it, and so does Alt with the keypad's digits, which types a character
+// by its number. A character is one press whose code is its first byte in the
+// console's input code page, '?' where it has none; a character beyond 16 bits
+// arrives as two records (a UTF-16 surrogate pair) and is one press.
 #pragma once
 
 #include <windows.h>

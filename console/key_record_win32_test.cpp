@@ -115,6 +115,33 @@ TEST(KeyRecordDecoder, ModifiersAloneAndReleasesAreNoPress) {
   EXPECT_TRUE(pressesOf({up(down('C', 46, L'c')), up(down(VK_F9, 67, 0))}).empty());
 }
 
+TEST(KeyRecordDecoder, AltWithTheKeypadsDigitsTypesOneCharacterOnAltsRelease) {
+  // Alt+0233 with Num Lock on, then with it off: the digits are no presses.
+  auto alt = down(VK_MENU, 56, 0, LEFT_ALT_PRESSED);
+  auto releasedAlt = up(down(VK_MENU, 56, L'\u00e9'));
+  for (DWORD numLock : {static_cast<DWORD>(NUMLOCK_ON), static_cast<DWORD>(0)}) {
+    std::vector<KEY_EVENT_RECORD> typed = {alt};
+    const std::vector<std::pair<WORD, WORD>> keys =
+        numLock != 0 ? std::vector<std::pair<WORD, WORD>>{{VK_NUMPAD0, 82},
+                                                          {VK_NUMPAD2, 80},
+                                                          {VK_NUMPAD3, 81},
+                                                          {VK_NUMPAD3, 81}}
+                     : std::vector<std::pair<WORD, WORD>>{
+                           {VK_INSERT, 82}, {VK_DOWN, 80}, {VK_NEXT, 81}, {VK_NEXT, 81}};
+    for (auto [virtualKey, scan] : keys) {
+      auto digit = down(virtualKey, scan, 0, LEFT_ALT_PRESSED | numLock);
+      typed.push_back(digit);
+      typed.push_back(up(digit));
+    }
+    typed.push_back(releasedAlt);
+    EXPECT_EQ(pressesOf(typed, WESTERN), std::vector<KeyPress>{KeyPress{0xE9}}) << numLock;
+  }
+  // Alt let go with nothing typed is no press; the grey keys are no digits.
+  EXPECT_TRUE(pressesOf({alt, up(alt)}).empty());
+  EXPECT_EQ(pressesOf({alt, down(VK_DOWN, 80, 0, LEFT_ALT_PRESSED | ENHANCED_KEY)}),
+            std::vector<KeyPress>{(KeyPress{224, 80})});
+}
+
 TEST(KeyRecordDecoder, ASurrogatePairIsOnePressOfItsFirstByteInTheCodePage) {
   // U+1F600, typed: high half down and up, low half down and up.
   auto high = down(0, 0, 0xD83D);
