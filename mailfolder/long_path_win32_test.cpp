@@ -63,10 +63,13 @@ TEST(ExtendedLengthPath, RelativePathsAreMadeFullFirst) {
     EXPECT_EQ(extendedLengthPath(L"\\mail"), L"\\\\?\\" + here.substr(0, 2) + L"\\mail")
         << "the current drive's root";
   }
-  // On a drive other than the current one: that drive's current folder.
-  std::wstring driveRelative = extendedLengthPath(L"Y:folder");
-  EXPECT_TRUE(driveRelative.starts_with(L"\\\\?\\Y:\\")) << narrow(driveRelative);
-  EXPECT_TRUE(driveRelative.ends_with(L"\\folder")) << narrow(driveRelative);
+  // Drive-relative: in that drive's current folder, whichever drive is current.
+  for (std::wstring drive : {L"C:", L"Y:"}) {
+    std::wstring driveRelative = extendedLengthPath(drive + L"folder");
+    EXPECT_TRUE(driveRelative.starts_with(L"\\\\?\\" + drive + L"\\")) << narrow(driveRelative);
+    EXPECT_TRUE(driveRelative.ends_with(L"\\folder")) << narrow(driveRelative);
+    EXPECT_EQ(driveRelative.find(L"\\\\", 4), std::wstring::npos) << narrow(driveRelative);
+  }
 }
 
 TEST(ExtendedLengthPath, APathBeyond260CharactersKeepsEveryCharacter) {
