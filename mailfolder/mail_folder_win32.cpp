@@ -1,9 +1,11 @@
 // The folder search on Windows: FindFirstFileW on "mailPath\*.CNM", passing
 // over directories and hidden or system files (read-only and archived ones
-// count). Messages are opened for reading with every kind of sharing, since
-// the mail system may be writing one, and never wait on a lock.
+// count). Paths are in the extended-length form, so a deep folder is found.
+// Messages are opened for reading with every kind of sharing, since the mail
+// system may be writing one, and never wait on a lock.
 #include <windows.h>
 
+#include "mailfolder/long_path.h"
 #include "mailfolder/mail_folder.h"
 #include "wintext/windows_text.h"
 
@@ -50,7 +52,7 @@ class WindowsMailFolder : public MailFolder {
   }
 
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    std::wstring path = folder_ + L"\\" + toWide(name);
+    std::wstring path = pathInFolder(folder_, toWide(name));
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -72,8 +74,8 @@ class WindowsMailFolder : public MailFolder {
 }  // namespace
 
 std::unique_ptr<MailFolder> openMailFolder(const std::string& mailPath) {
-  std::wstring folder = toWide(mailPath);
-  std::wstring pattern = folder + L"\\*.CNM";
+  std::wstring folder = extendedLengthPath(toWide(mailPath));
+  std::wstring pattern = pathInFolder(folder, L"*.CNM");
   WIN32_FIND_DATAW first{};
   HANDLE search = FindFirstFileW(pattern.c_str(), &first);
   if (search == INVALID_HANDLE_VALUE) return nullptr;

@@ -2,8 +2,9 @@
 # The Windows program under wine with no console: standard input from
 # /dev/null and no terminal, so CONIN$ cannot be opened and every wait must
 # return at once. Checks the usage text, the folder search's attributes, a
-# message held open by its writer, a non-ASCII folder name, the "/" options
-# and CR LF line ends.
+# message held open by its writer, a non-ASCII folder name, the folder named
+# in several forms and beyond 260 characters, the "/" options, CR LF line
+# ends, and the program's version resource and manifest.
 #   wine_e2e.sh BUILD-WINDOWS-FOLDER
 set -u
 build=$(cd "$1" && pwd)
@@ -60,10 +61,34 @@ done
 check "report lines end in CR LF" contains out.txt $'Retreiving NewMail information for ann on mercury\r'
 kill "$holder" 2>/dev/null
 
+for form in "$folder\\" "$folder/" "./$folder" "Z:${work//\//\\}\\$folder"; do
+  run -h "$form" ann mercury
+  check "the folder as $form" contains out.txt "  4 New message(s)."
+done
+deep=$folder
+for i in $(seq 25); do deep="$deep/folder$i-0123456789"; done
+mkdir -p "$deep"
+cp "$folder/plain.CNM" "$deep/"
+windows_deep="Z:${work//\//\\}\\${deep//\//\\}"
+check "a folder path beyond 260 characters" test "${#windows_deep}" -gt 260
+run -h "$windows_deep" ann mercury
+check "a message found in it" contains out.txt "  1 New message(s)."
+check "and read" contains out.txt $'\tSubject:\tplain\r'
+
 run /date /hide "$folder" ann mercury
 check "/date is an option on Windows" bash -c "! grep -q 'Date:' out.txt"
 run -h "$folder\\missing" ann mercury
 check "a missing folder with -h writes nothing" test "$status" -eq 0 -a ! -s out.txt
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+wine "$build/tests/show_resources.exe" "$build/tarnic.exe" >resources.txt 2>&1
+check "the program's version resource shows $version" contains resources.txt "ProductVersion: $version"
+four_part=$version
+while [ "$(tr -cd . <<<"$four_part" | wc -c)" -lt 3 ]; do four_part="$four_part.0"; done
+check "its file version is the same" contains resources.txt "file version $four_part"$'\r'
+check "its manifest makes long paths work" grep -q '<longPathAware[^>]*>true</longPathAware>' \
+  resources.txt
+check "and asks for no elevation" contains resources.txt 'level="asInvoker"'
 
 if [ "$failures" -ne 0 ]; then echo "$failures checks failed"; exit 1; fi
 echo "windows end to end: all checks passed"
