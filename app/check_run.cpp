@@ -50,6 +50,7 @@ int runCheck(CheckOptions& options, const CheckArguments& arguments, CheckContex
 
   std::tm loginTime = context.localTime();
   std::unique_ptr<MailFolder> folder = context.openFolder(arguments.mailPath);
+  if (context.confine) context.confine();
   std::string name;
   bool found = folder != nullptr && folder->nextMessage(name);
 

@@ -19,6 +19,8 @@ struct CheckContext {
   KeySource& keys;
   std::function<std::tm()> localTime;
   std::function<std::unique_ptr<MailFolder>(const std::string&)> openFolder;
+  // Called once the folder is open: from then on the check only reads.
+  std::function<void()> confine = nullptr;
 };
 
 // Runs the whole check; returns exit status 0.

@@ -13,6 +13,7 @@
 #include "app/options.h"
 #include "console/console_stream.h"
 #include "console/keyboard.h"
+#include "sandbox/sandbox.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();
-  CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder};
+  CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confineProcess};
   int status = runCheck(options, arguments, context);
   reportStream.flush();
   if (reportStream.failed()) {
