@@ -20,8 +20,8 @@ struct CheckContext {
   std::function<std::tm()> localTime;
   std::function<std::unique_ptr<MailFolder>(const std::string&)> openFolder;
   // Called once the time is taken and the folder is open, to give up what the
-  // rest of the check never needs; may be empty.
-  std::function<void()> confine = {};
+  // rest of the check never needs (from then on it only reads); may be empty.
+  std::function<void()> confine = nullptr;
 };
 
 // Runs the whole check; returns exit status 0.

@@ -14,6 +14,7 @@
 #include "console/console_stream.h"
 #include "console/descriptor_output.h"
 #include "console/keyboard.h"
+#include "sandbox/sandbox.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();
-  CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder};
+  CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confineProcess};
   int status = runCheck(options, arguments, context);
   reportStream.flush();
   if (reportStream.failed()) {
