@@ -269,21 +269,23 @@ TEST(Output, AClosedPipeEndsTheProgram) {
   }
 }
 
-TEST(Output, AFullDiskWhileKeysComeFromTheTerminal) {
-  TempFolder folder;
-  folder.message("a.CNM", "d", "s", "f");
-  Launch launch = launchOf({folder.str(), "ann", "mercury"});
-  launch.standardOutput = "/dev/full";
-  PtySession session(launch);
-  ASSERT_TRUE(session.waitForKeyWaitModes(true));  // waiting, though nothing could be shown
-  session.send(" ");
-  int status = 0;
-  ASSERT_TRUE(session.waitExit(status));
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(session.screen().find("tarnic: cannot write the report: No space left on device"),
-            std::string::npos);
-  EXPECT_TRUE(echoOn(session));
+TEST(Output, AFullDiskEndsTheCheckAtOnceThoughKeysComeFromTheTerminal) {
+  for (int messages : {1, 2000}) {
+    TempFolder folder;
+    for (int i = 0; i < messages; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
+    Launch launch = launchOf({folder.str(), "ann", "mercury"});
+    launch.standardOutput = "/dev/full";
+    PtySession session(launch);
+    // No key is ever typed: a wait in front of the blank screen would hold it.
+    int status = 0;
+    ASSERT_TRUE(session.waitExit(status, 3000)) << messages << " messages: still waiting";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(count(session.screen(), "tarnic: cannot write the report: No space left on device\n"),
+              1u)
+        << session.screen();
+    EXPECT_TRUE(echoOn(session));
+  }
 }
 
 }  // namespace
