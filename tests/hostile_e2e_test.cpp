@@ -269,6 +269,76 @@ TEST(Output, AClosedPipeEndsTheProgram) {
   }
 }
 
+// Without the login time, which may differ by a second between two runs.
+std::string withoutLoginTime(const std::string& report) {
+  std::size_t at = report.find("Login time - ");
+  if (at == std::string::npos) return report;
+  return report.substr(0, at) + report.substr(report.find('\n', at));
+}
+
+// Runs the program with standard output on a pipe whose open file
+// description is non-blocking, as a shell may leave a shared one, and starts
+// reading it only after `lateMs`.
+Detached runIntoNonBlockingPipe(const std::vector<std::string>& arguments, int lateMs,
+                                const std::filesystem::path& errors) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, STDIN_FILENO);
+    dup2(ends[1], STDOUT_FILENO);
+    int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(errorFile, STDERR_FILENO);
+    close(ends[0]);
+    std::string program = programPath();
+    std::vector<char*> argv{program.data()};
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
+  Detached result;
+  char buffer[65536];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    result.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(ends[0]);
+  waitpid(pid, &result.status, 0);
+  result.finished = true;
+  result.errors = readReport(errors);
+  return result;
+}
+
+TEST(Output, ANonBlockingPipeWithALateReaderGetsTheWholeReport) {
+  TempFolder folder;
+  TempFolder outputs;
+  for (int i = 0; i < 2000; ++i) {
+    folder.message(std::to_string(i) + ".CNM", "Mon, 21 Dec 2026 13:45:00 +0100",
+                   "Subject long enough to fill the pipe " + std::string(60, 's'),
+                   "Sender <sender@mercury.example>");
+  }
+  std::vector<std::string> arguments{"-c", folder.str(), "ann", "mercury"};
+  Detached blocking = runDetached(arguments, 30000);
+  ASSERT_TRUE(blocking.finished);
+  ASSERT_EQ(WEXITSTATUS(blocking.status), 0);
+  ASSERT_GT(blocking.output.size(), 256u * 1024) << "the report must overfill the pipe";
+
+  Detached late = runIntoNonBlockingPipe(arguments, 1000, outputs.path() / "errors");
+  EXPECT_TRUE(WIFEXITED(late.status));
+  EXPECT_EQ(WEXITSTATUS(late.status), 0);
+  EXPECT_EQ(late.errors, "");
+  EXPECT_EQ(late.output.size(), blocking.output.size());
+  EXPECT_TRUE(withoutLoginTime(late.output) == withoutLoginTime(blocking.output))
+      << "the reports differ";
+}
+
 TEST(Output, AFullDiskEndsTheCheckAtOnceThoughKeysComeFromTheTerminal) {
   for (int messages : {1, 2000}) {
     TempFolder folder;
