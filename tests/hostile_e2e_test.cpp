@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -133,6 +134,8 @@ class SignalAtPrompt : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalAtPrompt, RestoresTheTerminalAndEndsAsTheSignalWould) {
   const SignalCase& c = GetParam();
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);  // the program inherits it: no core files
   TempFolder folder;
   for (int i = 0; i < (c.atPagePrompt ? 6 : 1); ++i) {
     folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
@@ -154,12 +157,41 @@ TEST_P(SignalAtPrompt, RestoresTheTerminalAndEndsAsTheSignalWould) {
 }
 
 const SignalCase SIGNAL_CASES[] = {
-    {"interruptAtSummary", SIGINT, false, nullptr}, {"terminateAtSummary", SIGTERM, false, nullptr},
-    {"hangUpAtSummary", SIGHUP, false, nullptr},    {"quitAtSummary", SIGQUIT, false, nullptr},
-    {"interruptAtPage", SIGINT, true, nullptr},     {"terminateAtPage", SIGTERM, true, nullptr},
-    {"hangUpAtPage", SIGHUP, true, nullptr},        {"quitAtPage", SIGQUIT, true, nullptr},
-    {"ctrlCAtSummary", SIGINT, false, "\x03"},      {"ctrlCAtPage", SIGINT, true, "\x03"},
+    {"interruptAtSummary", SIGINT, false, nullptr},
+    {"terminateAtSummary", SIGTERM, false, nullptr},
+    {"hangUpAtSummary", SIGHUP, false, nullptr},
+    {"quitAtSummary", SIGQUIT, false, nullptr},
+    {"interruptAtPage", SIGINT, true, nullptr},
+    {"terminateAtPage", SIGTERM, true, nullptr},
+    {"hangUpAtPage", SIGHUP, true, nullptr},
+    {"quitAtPage", SIGQUIT, true, nullptr},
+    {"ctrlCAtSummary", SIGINT, false, "\x03"},
+    {"ctrlCAtPage", SIGINT, true, "\x03"},
     {"ctrlBackslashAtPage", SIGQUIT, true, "\x1c"},
+    {"alarmAtSummary", SIGALRM, false, nullptr},
+    {"user1AtSummary", SIGUSR1, false, nullptr},
+    {"user2AtPage", SIGUSR2, true, nullptr},
+    {"cpuLimitAtSummary", SIGXCPU, false, nullptr},
+    {"fileSizeLimitAtSummary", SIGXFSZ, false, nullptr},
+    {"virtualAlarmAtSummary", SIGVTALRM, false, nullptr},
+    {"profilingAlarmAtSummary", SIGPROF, false, nullptr},
+    {"brokenPipeAtSummary", SIGPIPE, false, nullptr},
+    {"abortAtSummary", SIGABRT, false, nullptr},
+    {"busErrorAtSummary", SIGBUS, false, nullptr},
+    {"arithmeticErrorAtSummary", SIGFPE, false, nullptr},
+    {"illegalInstructionAtSummary", SIGILL, false, nullptr},
+    {"segmentationFaultAtPage", SIGSEGV, true, nullptr},
+    {"traceTrapAtSummary", SIGTRAP, false, nullptr},
+    {"badSystemCallAtSummary", SIGSYS, false, nullptr},
+#ifdef SIGPWR
+    {"powerFailureAtSummary", SIGPWR, false, nullptr},
+#endif
+#ifdef SIGSTKFLT
+    {"stackFaultAtSummary", SIGSTKFLT, false, nullptr},
+#endif
+#ifdef SIGEMT
+    {"emulatorTrapAtSummary", SIGEMT, false, nullptr},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalAtPrompt, testing::ValuesIn(SIGNAL_CASES),
@@ -188,6 +220,55 @@ TEST(Terminal, StoppedWithCtrlZTheTerminalEchoesAndTheWaitGoesOnAfterwards) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(echoOn(session));
+}
+
+TEST(Terminal, ASignalIgnoredFromTheStartStaysIgnoredDuringAWait) {
+  for (int signal : {SIGUSR1, SIGALRM, SIGTERM}) {
+    TempFolder folder;
+    Launch launch = launchOf({folder.str(), "ann", "mercury"});
+    launch.ignoredSignals = {signal};
+    PtySession session(launch);
+    ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT));
+    ASSERT_TRUE(session.waitForKeyWaitModes(true));
+    kill(session.pid(), signal);
+    session.drain(100);
+    EXPECT_TRUE(session.running()) << strsignal(signal);
+    session.send(" ");
+    int status = 0;
+    ASSERT_TRUE(session.waitExit(status));
+    EXPECT_TRUE(WIFEXITED(status)) << strsignal(signal);
+    EXPECT_TRUE(echoOn(session));
+  }
+}
+
+TEST(Terminal, ModesChangedWhileStoppedAreKeptAndRestoredAtTheEnd) {
+  TempFolder folder;
+  Launch launch = launchOf({folder.str(), "ann", "mercury"});
+  launch.ownProcessGroup = true;
+  PtySession session(launch);
+  ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT));
+  ASSERT_TRUE(session.waitForKeyWaitModes(true));
+  pid_t job = session.foregroundGroup();
+  ASSERT_GT(job, 0);
+  session.send("\x1a");
+  ASSERT_TRUE(session.waitForKeyWaitModes(false));
+  for (int tries = 0; tries < scaled(100) && processState(job) != 'T'; ++tries) session.drain(10);
+  ASSERT_EQ(processState(job), 'T');
+  termios changed = session.modes();  // stty ixany -echoe, as the user might
+  changed.c_iflag |= IXANY;
+  changed.c_lflag &= ~static_cast<tcflag_t>(ECHOE);
+  session.setModes(changed);
+  kill(-job, SIGCONT);
+  ASSERT_TRUE(session.waitForKeyWaitModes(true));
+  EXPECT_NE(session.modes().c_iflag & IXANY, 0u) << "the wait undid the change";
+  session.send("k");
+  int status = 0;
+  ASSERT_TRUE(session.waitExit(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  termios after = session.modes();
+  EXPECT_TRUE(echoOn(session));
+  EXPECT_NE(after.c_iflag & IXANY, 0u);
+  EXPECT_EQ(after.c_lflag & ECHOE, 0u);
 }
 
 TEST(Terminal, AHungUpTerminalEndsTheWaitPromptlyWithoutSpinning) {

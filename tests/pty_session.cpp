@@ -158,6 +158,10 @@ termios PtySession::modes() const {
   return t;
 }
 
+void PtySession::setModes(const termios& modes) {
+  if (tcsetattr(master_, TCSANOW, &modes) != 0) throw std::runtime_error("tcsetattr failed");
+}
+
 bool PtySession::inKeyWaitModes() const {
   termios t = modes();
   return (t.c_lflag & (ICANON | ECHO)) == 0;

@@ -42,6 +42,8 @@ class PtySession {
   void send(const std::string& bytes);
   // The terminal's current modes, as the program set them.
   termios modes() const;
+  // Changes the terminal's modes, as stty in another shell would.
+  void setModes(const termios& modes);
   // True while the terminal is in the program's single-key, no-echo mode.
   bool inKeyWaitModes() const;
   // Waits until the terminal is (`waiting`) or is no longer in that mode.
