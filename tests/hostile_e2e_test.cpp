@@ -95,6 +95,32 @@ TEST(HostileFolder, BinaryAndHugeFilesFinishWithBoundedMemory) {
   EXPECT_LT(run.cost.peakKilobytes, 64 * 1024) << "peak memory grows with the file";
 }
 
+TEST(HostileFolder, PseudoFilesThatNeverEndAreReadOneBlockEach) {
+  std::vector<std::string> endless;
+  for (const char* path : {"/proc/self/pagemap", "/proc/self/smaps", "/proc/self/maps"}) {
+    struct stat status {};
+    if (stat(path, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
+      endless.emplace_back(path);
+    }
+  }
+  if (endless.empty()) GTEST_SKIP() << "no /proc file claiming size 0 here";
+  TempFolder folder;
+  for (std::size_t i = 0; i < endless.size(); ++i) {
+    for (std::size_t copy = 0; copy < 3; ++copy) {
+      std::filesystem::create_symlink(endless[i],
+                                      folder.path() / (std::to_string(i * 3 + copy) + ".CNM"));
+    }
+  }
+  folder.message("real.CNM", "d", "the real one", "f");
+  Detached run = runDetached({"-c", folder.str(), "ann", "mercury"}, 10000);
+  ASSERT_TRUE(run.finished) << "still reading " << endless[0];
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_NE(run.output.find("\tSubject:\tthe real one\n"), std::string::npos);
+  EXPECT_NE(run.output.find("  " + std::to_string(endless.size() * 3 + 1) + SUMMARY_PROMPT),
+            std::string::npos);
+  EXPECT_LT(run.cost.cpuSeconds, 2.0 * scaled(1));
+}
+
 TEST(HostileFolder, AHundredThousandFilesAreCountedAndNumberedInOrder) {
   TempFolder folder;
   const int total = 100000;
