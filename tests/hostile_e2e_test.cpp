@@ -267,7 +267,7 @@ TEST(Terminal, ASignalIgnoredFromTheStartStaysIgnoredDuringAWait) {
   }
 }
 
-TEST(Terminal, ModesChangedWhileStoppedAreKeptAndRestoredAtTheEnd) {
+TEST(Terminal, StoppedWithCtrlZModesChangedMeanwhileAreKeptAndRestoredAtTheEnd) {
   TempFolder folder;
   Launch launch = launchOf({folder.str(), "ann", "mercury"});
   launch.ownProcessGroup = true;
@@ -444,6 +444,29 @@ TEST(Output, ANonBlockingPipeWithALateReaderGetsTheWholeReport) {
   EXPECT_EQ(late.output.size(), blocking.output.size());
   EXPECT_TRUE(withoutLoginTime(late.output) == withoutLoginTime(blocking.output))
       << "the reports differ";
+}
+
+TEST(Output, ANonBlockingTerminalHeldByCtrlSGetsTheWholeReportAfterCtrlQ) {
+  TempFolder folder;
+  const int total = 2000;
+  for (int i = 0; i < total; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
+  Launch launch = launchOf({"-c", folder.str(), "ann", "mercury"});
+  launch.nonBlockingTerminal = true;
+  PtySession session(launch);
+  session.send("\x13");  // Ctrl-S: the terminal takes no more output
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(session.running());
+  session.send("\x11");  // Ctrl-Q
+  ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT, 20000)) << session.screen().substr(0, 2000);
+  EXPECT_NE(session.screen().find("  " + std::to_string(total) + SUMMARY_PROMPT),
+            std::string::npos);
+  EXPECT_EQ(count(session.screen(), "\tFrom:\t\tf\n"), static_cast<std::size_t>(total));
+  session.send(" ");
+  int status = 0;
+  ASSERT_TRUE(session.waitExit(status));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(session.screen().find("cannot write"), std::string::npos);
 }
 
 TEST(Output, AFullDiskEndsTheCheckAtOnceThoughKeysComeFromTheTerminal) {

@@ -52,6 +52,9 @@ Cost costOf(const rusage& usage) {
 [[noreturn]] void execProgram(const Launch& launch) {
   for (const auto& pair : launch.environment) putenv(const_cast<char*>(pair.c_str()));
   for (int signal : launch.ignoredSignals) ::signal(signal, SIG_IGN);
+  if (launch.nonBlockingTerminal) {
+    fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+  }
   if (launch.closeStandardInput) close(STDIN_FILENO);
   redirect(launch.standardInput, STDIN_FILENO, O_RDONLY);
   redirect(launch.standardOutput, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);

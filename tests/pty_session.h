@@ -18,6 +18,9 @@ struct Launch {
   bool ownProcessGroup = false;
   std::vector<int> ignoredSignals;  // started with these ignored, as nohup does
   bool closeStandardInput = false;
+  // The terminal's open file description made non-blocking, as a shell or an
+  // earlier program may leave a shared one.
+  bool nonBlockingTerminal = false;
 };
 
 // What the program cost, from wait4(2).
