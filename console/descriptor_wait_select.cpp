@@ -11,7 +11,9 @@ bool waitForDescriptor(int fd, bool forWriting, int timeoutMs) {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(fd, &set);
-    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    timeval limit{};
+    limit.tv_sec = timeoutMs / 1000;
+    limit.tv_usec = static_cast<suseconds_t>(timeoutMs % 1000) * 1000;
     int ready = select(fd + 1, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr,
                        timeoutMs < 0 ? nullptr : &limit);
     if (ready < 0 && errno == EINTR) continue;
