@@ -60,7 +60,9 @@ int runCheck(const CheckOptions& options, const CheckArguments& arguments, Check
     printOpeningLines(arguments, loginTime, report);
     pager.count(3);
   }
-  while (found) {
+  // A report that cannot be written ends the check: nothing more is read and
+  // nobody is asked for a key in front of a blank screen.
+  while (found && !report.failed()) {
     ++count;
     readMessage(*folder, name, summary);
     pager.count(printEntry(count, summary, options, report));
@@ -69,7 +71,7 @@ int runCheck(const CheckOptions& options, const CheckArguments& arguments, Check
   }
   folder.reset();
 
-  if (count > 0 || !options.hideWhenEmpty) {
+  if ((count > 0 || !options.hideWhenEmpty) && !report.failed()) {
     report.text("  ").number(count);
     pager.promptForKey(" New message(s).  Press any key to continue...");
     report.lineEnd().lineEnd();

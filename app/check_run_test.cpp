@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <regex>
 #include <vector>
@@ -16,13 +17,16 @@ struct FakeMessage {
 
 class FakeFolder : public MailFolder {
  public:
-  explicit FakeFolder(std::vector<FakeMessage> messages) : messages_(std::move(messages)) {}
+  // `opens`, if given, counts the files opened.
+  explicit FakeFolder(std::vector<FakeMessage> messages, int* opens = nullptr)
+      : messages_(std::move(messages)), opens_(opens) {}
   bool nextMessage(std::string& name) override {
     if (next_ == messages_.size()) return false;
     name = messages_[next_++].name;
     return true;
   }
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
+    if (opens_ != nullptr) ++*opens_;
     for (const auto& m : messages_) {
       if (m.name == name && m.bytes) return std::make_unique<MemoryMessageFile>(*m.bytes);
     }
@@ -31,6 +35,7 @@ class FakeFolder : public MailFolder {
 
  private:
   std::vector<FakeMessage> messages_;
+  int* opens_;
   std::size_t next_ = 0;
 };
 
@@ -265,5 +270,66 @@ TEST(Paging, OnlyCOrLowerCaseCSwitchesTheRestOfTheRunToContinuous) {
         << key;
   }
 }
+
+// Takes writes until write number `failAt` (from 0), then refuses every one.
+class FailingSink : public StringSink {
+ public:
+  explicit FailingSink(int failAt) : failAt_(failAt) {}
+  bool write(std::string_view bytes, int& error) override {
+    if (writes_++ >= failAt_) {
+      error = ENOSPC;
+      return false;
+    }
+    return StringSink::write(bytes, error);
+  }
+
+ private:
+  int failAt_;
+  int writes_ = 0;
+};
+
+struct FailedWriteCase {
+  const char* name;
+  int messages;
+  bool continuous;
+  int failAt;  // each full entry is four writes; the first entry is write 3
+  int opens;
+  std::size_t waits;
+};
+
+// Names the case in test output, rather than dumping its bytes.
+void PrintTo(const FailedWriteCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const FailedWriteCase FAILED_WRITE_CASES[] = {
+    {"atTheOpeningLines", 30, false, 0, 0, 0},          {"atTheFirstEntry", 30, false, 3, 1, 0},
+    {"atTheSecondEntrysLastLine", 30, false, 10, 2, 0}, {"atThePagePrompt", 30, false, 23, 5, 0},
+    {"afterThePageWait", 30, false, 24, 5, 1},          {"atTheSummaryPrompt", 3, true, 15, 3, 0},
+};
+
+class FailedWrite : public testing::TestWithParam<FailedWriteCase> {};
+
+TEST_P(FailedWrite, EndsTheCheckWithoutReadingOrWaitingFurther) {
+  const FailedWriteCase& c = GetParam();
+  FailingSink screen(c.failAt);
+  ScriptedKeys keys(screen, {});
+  int opens = 0;
+  CheckOptions options;
+  options.continuous = c.continuous;
+  ConsoleStream report(screen);
+  CheckContext context{report, keys, loginMoment,
+                       [&](const std::string&) -> std::unique_ptr<MailFolder> {
+                         return std::make_unique<FakeFolder>(messages(c.messages), &opens);
+                       }};
+  runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
+  EXPECT_TRUE(report.failed());
+  EXPECT_EQ(report.error(), ENOSPC);
+  EXPECT_EQ(opens, c.opens);
+  EXPECT_EQ(keys.shownAtWait.size(), c.waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedWrite, testing::ValuesIn(FAILED_WRITE_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -2,8 +2,9 @@
 //
 // Exit statuses, decided here only:
 //   0    the check ran and its report was written
-//   1    the check ran but the report could not be written (a full disk, a
-//        closed output)
+//   1    the report could not be written (a full disk; a closed pipe only
+//        where SIGPIPE was ignored at start, else SIGPIPE ends the program):
+//        the check ended at the first failed write
 //   255  the command line was wrong; the usage text was written
 #include <cstring>
 

@@ -26,7 +26,10 @@ class ConsoleStream {
   ConsoleStream& text(std::string_view s);
   ConsoleStream& number(unsigned long n);
   // Text from outside the program: a control character other than TAB could
-  // drive the terminal, so each one is written as "?".
+  // drive the terminal, so each one is written as "?": bytes 0x01-0x1F and
+  // 0x7F, C1 controls (U+0080-U+009F) in well-formed UTF-8, and bytes
+  // 0x80-0x9F outside well-formed UTF-8. Other bytes pass, so UTF-8 and 8-bit
+  // text stay readable.
   ConsoleStream& textMaskingControls(std::string_view s);
   // A newline, then a flush.
   ConsoleStream& lineEnd();

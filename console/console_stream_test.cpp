@@ -78,4 +78,61 @@ TEST(ConsoleStream, OutsideTextHasItsControlCharactersShownAsQuestionMarks) {
   EXPECT_EQ(sink.writes, std::vector<std::string>{"\t?[2J\tred???? \xe9t\xc3\xa9~\n"});
 }
 
+struct MaskCase {
+  const char* name;
+  std::string_view given;
+  std::string_view shown;
+};
+
+// Names the case in test output, rather than dumping its bytes.
+void PrintTo(const MaskCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// 8-bit controls (C1) drive terminals as the 7-bit ones do, as single bytes
+// and in UTF-8; other text, UTF-8 or 8-bit, stays readable.
+const MaskCase MASK_CASES[] = {
+    {"utf8Letters",
+     "Gr\xc3\xbc\xc3\x9f"
+     "e",
+     "Gr\xc3\xbc\xc3\x9f"
+     "e"},
+    {"euroSign", "\xe2\x82\xac", "\xe2\x82\xac"},
+    {"latin1Letters", "\xe9t\xe9", "\xe9t\xe9"},
+    {"oneByteCsi",
+     "\x9b"
+     "2J",
+     "?2J"},
+    {"utf8Csi",
+     "\xc2\x9b"
+     "2J",
+     "?2J"},
+    {"firstAndLastC1InUtf8", "\xc2\x80|\xc2\x9f", "?|?"},
+    {"noBreakSpaceIsText", "\xc2\xa0", "\xc2\xa0"},
+    {"euroSignCutShort", "\xe2\x82", "\xe2?"},
+    {"loneContinuationByte", "\x80", "?"},
+    {"overlongCsi", "\xc1\x9b", "\xc1?"},
+    {"overlongCsiInThreeBytes", "\xe0\x82\x9b", "\xe0??"},
+    {"surrogate", "\xed\xa0\x80", "\xed\xa0?"},
+    {"beyondTheLastCodePoint", "\xf4\x90\x80\x80", "\xf4???"},
+    {"fourByteCharacter", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+    {"lastCodePoint", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+    {"c1AfterAnUnfinishedSequence", "\xe2\xc2\x9b", "\xe2?"},
+    {"sevenBitControls", "\x1b[0m\x07\x7f\tend", "?[0m??\tend"},
+};
+
+class Masking : public testing::TestWithParam<MaskCase> {};
+
+TEST_P(Masking, ShowsControlsAsQuestionMarksAndOtherTextAsItIs) {
+  const MaskCase& c = GetParam();
+  RecordingSink sink;
+  ConsoleStream stream(sink);
+  stream.text("\xe2").textMaskingControls(c.given).lineEnd();
+  ASSERT_EQ(sink.writes.size(), 1u);
+  EXPECT_EQ(sink.writes[0], "\xe2" + std::string(c.shown) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Masking, testing::ValuesIn(MASK_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace

@@ -8,9 +8,13 @@
 constexpr int STANDARD_OUTPUT = 1;
 constexpr int STANDARD_ERROR = 2;
 
-// Writes some of `size` bytes; returns how many, or -1 with `error` set (an
-// errno value). A write interrupted by a signal is retried.
+// One write of some of `size` bytes; returns how many, or -1 with `error` set
+// (an errno value, EINTR and EAGAIN included).
 long writeSome(int fd, const char* bytes, std::size_t size, int& error);
+
+// Waits until `fd`, which answered EAGAIN, can take more; false where the
+// platform has no such wait, and the write counts as failed.
+bool waitUntilWritable(int fd);
 
 // The process's standard output and standard error, as the platform gives them.
 OutputSink& standardOutputSink();

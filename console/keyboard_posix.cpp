@@ -3,7 +3,6 @@
 // A signal that ends or stops the program during a wait restores the saved
 // modes first, so the user's shell never inherits a terminal without echo.
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
@@ -11,6 +10,7 @@
 
 #include <optional>
 
+#include "console/descriptor_wait.h"
 #include "console/keyboard.h"
 
 namespace {
@@ -19,7 +19,25 @@ namespace {
 // lone ESC is the Escape key.
 constexpr int ESCAPE_TIMEOUT_MS = 50;
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process. Caught during a wait
+// (unless ignored from the start), each restores the terminal and then ends
+// the program as its default would.
+constexpr int ENDING_SIGNALS[] = {
+    SIGINT,    SIGQUIT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM,
+    SIGPROF,   SIGPIPE, SIGABRT, SIGBUS, SIGFPE,  SIGILL,  SIGSEGV, SIGTRAP, SIGSYS,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
 
 // Shared with the signal handlers, which only read them and call
 // async-signal-safe functions.
@@ -27,17 +45,45 @@ int gTerminal = -1;
 termios gSavedModes{};
 termios gWaitModes{};
 volatile sig_atomic_t gModesChanged = 0;
+// Set when the terminal refused the wait modes on the way back from a stop.
+volatile sig_atomic_t gModesRefused = 0;
+
+bool setModes(const termios& modes) {
+  int result = 0;
+  do {
+    result = tcsetattr(gTerminal, TCSANOW, &modes);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
 
 void restoreModes() {
   if (gModesChanged != 0) {
-    tcsetattr(gTerminal, TCSANOW, &gSavedModes);
+    setModes(gSavedModes);
     gModesChanged = 0;
   }
 }
 
-void enterWaitModes() {
+// Takes the terminal's modes as they are now, to be restored after the wait,
+// and derives the wait's single-key, no-echo modes from them.
+bool readModes() {
+  if (tcgetattr(gTerminal, &gSavedModes) != 0) return false;
+  gWaitModes = gSavedModes;
+  gWaitModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  gWaitModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+  gWaitModes.c_cc[VMIN] = 1;
+  gWaitModes.c_cc[VTIME] = 0;
+  return true;
+}
+
+// tcsetattr succeeds when any of the changes could be made: the modes are
+// read back to see that echo and line input are really off.
+bool enterWaitModes() {
   gModesChanged = 1;
-  tcsetattr(gTerminal, TCSANOW, &gWaitModes);
+  termios now{};
+  bool entered = setModes(gWaitModes) && tcgetattr(gTerminal, &now) == 0 &&
+                 (now.c_lflag & (ICANON | ECHO)) == 0;
+  if (!entered) restoreModes();
+  return entered;
 }
 
 void setAction(int signal, void (*handler)(int), struct sigaction* old = nullptr) {
@@ -54,6 +100,8 @@ void onEndingSignal(int signal) {
   (void)raise(signal);  // delivered when this handler returns
 }
 
+// The user may change the modes with stty while the program is stopped:
+// they are read again before the wait goes on, and are the ones restored.
 void onStopSignal(int) {
   int savedErrno = errno;
   bool wasWaiting = gModesChanged != 0;
@@ -65,7 +113,7 @@ void onStopSignal(int) {
   (void)raise(SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until continued
   setAction(SIGTSTP, onStopSignal);
-  if (wasWaiting) enterWaitModes();
+  if (wasWaiting && !(readModes() && enterWaitModes())) gModesRefused = 1;
   errno = savedErrno;
 }
 
@@ -77,14 +125,9 @@ class WaitModes {
       catchUnlessIgnored(ENDING_SIGNALS[i], onEndingSignal, oldEnding_[i]);
     }
     catchUnlessIgnored(SIGTSTP, onStopSignal, oldStop_);
-    if (tcgetattr(gTerminal, &gSavedModes) != 0) return;
-    gWaitModes = gSavedModes;
-    gWaitModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    gWaitModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
-    gWaitModes.c_cc[VMIN] = 1;
-    gWaitModes.c_cc[VTIME] = 0;
-    enterWaitModes();
-    ready_ = true;
+    gModesRefused = 0;
+    // A terminal that refuses the modes is no keyboard: the wait ends at once.
+    ready_ = readModes() && enterWaitModes();
   }
   WaitModes(const WaitModes&) = delete;
   WaitModes& operator=(const WaitModes&) = delete;
@@ -93,7 +136,9 @@ class WaitModes {
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
     restoreModes();
-    for (std::size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
+    // In reverse, so that a signal listed twice under two names gets its
+    // first action back.
+    for (std::size_t i = std::size(ENDING_SIGNALS); i-- > 0;) {
       sigaction(ENDING_SIGNALS[i], &oldEnding_[i], nullptr);
     }
     sigaction(SIGTSTP, &oldStop_, nullptr);
@@ -146,14 +191,8 @@ class TerminalKeyboard : public TwoPartCodeKeyboard {
     return high;
   }
 
-  bool byteArrivesSoon() const {
-    pollfd waiting{fd_, POLLIN, 0};
-    int ready = 0;
-    do {
-      ready = poll(&waiting, 1, ESCAPE_TIMEOUT_MS);
-    } while (ready < 0 && errno == EINTR);
-    return ready != 0;  // an error or a hang-up is left to read() to report
-  }
+  // An error or a hang-up is left to read() to report.
+  bool byteArrivesSoon() const { return waitForDescriptor(fd_, false, ESCAPE_TIMEOUT_MS); }
 
   // One press, or nothing when the terminal hung up or cannot be read.
   std::optional<KeyPress> readPress() {
@@ -165,6 +204,7 @@ class TerminalKeyboard : public TwoPartCodeKeyboard {
       }
       unsigned char byte = 0;
       ssize_t n = read(fd_, &byte, 1);
+      if (gModesRefused != 0) return std::nullopt;
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return std::nullopt;
       decoder_.push(byte);

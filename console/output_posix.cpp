@@ -4,14 +4,15 @@
 #include <cerrno>
 
 #include "console/descriptor_output.h"
+#include "console/descriptor_wait.h"
 
 long writeSome(int fd, const char* bytes, std::size_t size, int& error) {
-  while (true) {
-    ssize_t n = ::write(fd, bytes, size);
-    if (n >= 0) return static_cast<long>(n);
-    if (errno != EINTR) {
-      error = errno;
-      return -1;
-    }
-  }
+  ssize_t n = ::write(fd, bytes, size);
+  if (n < 0) error = errno;
+  return static_cast<long>(n);
+}
+
+// An error or hang-up ends the wait too; the next write then reports it.
+bool waitUntilWritable(int fd) {
+  return waitForDescriptor(fd, true, -1);
 }

@@ -62,3 +62,8 @@ long writeSome(int fd, const char* bytes, std::size_t size, int& error) {
   if (n < 0) error = errno;
   return n;
 }
+
+// The C runtime's descriptors block; there is nothing to wait on.
+bool waitUntilWritable(int) {
+  return false;
+}

@@ -3,6 +3,8 @@
 int Pager::promptForKey(const char* prompt) {
   report_.text(prompt);
   report_.flush();
+  // A prompt that could not be shown is not waited on.
+  if (report_.failed()) return NO_KEYBOARD_KEY;
   return keys_.readKey();
 }
 

@@ -19,7 +19,8 @@ class Pager {
   // Called after each complete entry: once a screenful is counted it asks for
   // a key, unless the output is continuous.
   void pauseIfPageFull();
-  // Writes `prompt`, shows it, and waits for one key.
+  // Writes `prompt`, shows it, and waits for one key; once the report has
+  // failed it returns NO_KEYBOARD_KEY at once.
   int promptForKey(const char* prompt);
   bool continuous() const { return continuous_; }
 

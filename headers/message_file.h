@@ -3,6 +3,10 @@
 
 #include <cstddef>
 
+// The block the header reader asks for at a time: new mail is seldom larger
+// than this before its stop line.
+constexpr std::size_t READ_BLOCK = 4096;
+
 class MessageFile {
  public:
   virtual ~MessageFile() = default;

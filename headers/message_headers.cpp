@@ -6,9 +6,6 @@ constexpr unsigned char LINE_FEED = 10;
 constexpr unsigned char CARRIAGE_RETURN = 13;
 constexpr unsigned char CTRL_Z = 26;
 
-// New mail is seldom larger than this before its stop line.
-constexpr std::size_t READ_BLOCK = 4096;
-
 char foldCase(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 
 #include "mailfolder/mail_folder.h"
 
@@ -15,8 +18,11 @@ namespace {
 // the first read of anything opened without blocking is harmless (a FIFO
 // gives no data, a directory an error), and most new mail ends its header
 // within the first block, which saves a system call per file. A file that
-// turns out not to be regular is read no further, so a device put in a
-// message's place can neither hold nor flood the check.
+// turns out not to be regular is read no further, and a regular one no
+// further than its size at that check, in whole blocks and at least one: so
+// neither a device nor a pseudo-file that never ends (a link to one in /proc
+// claims size 0) can hold or flood the check, and a message still being
+// written is read as it was then.
 class DescriptorFile : public MessageFile {
  public:
   explicit DescriptorFile(int fd) : fd_(fd) {}
@@ -25,26 +31,38 @@ class DescriptorFile : public MessageFile {
   ~DescriptorFile() override { close(fd_); }
 
   long read(char* buffer, std::size_t size) override {
-    if (readBefore_ && !typeChecked_) {
-      typeChecked_ = true;
-      if (!isRegular()) return -1;
+    if (readBefore_ && !checked_) {
+      checked_ = true;
+      if (!takeBound()) return -1;
     }
     readBefore_ = true;
+    if (checked_) size = std::min(size, bound_ - done_);
+    if (size == 0) return 0;
     while (true) {
       ssize_t n = ::read(fd_, buffer, size);
+      if (n > 0) done_ += static_cast<std::size_t>(n);
       if (n >= 0 || errno != EINTR) return static_cast<long>(n);
     }
   }
 
  private:
-  bool isRegular() const {
+  bool takeBound() {
+    bound_ = done_;  // not regular: nothing more
     struct stat status {};
-    return fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+    if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    auto size = static_cast<std::uintmax_t>(std::max<off_t>(status.st_size, 1));
+    auto blocks = (size + READ_BLOCK - 1) / READ_BLOCK;
+    bound_ = static_cast<std::size_t>(
+        std::min<std::uintmax_t>(blocks * READ_BLOCK, std::numeric_limits<std::size_t>::max()));
+    bound_ = std::max(bound_, done_);
+    return true;
   }
 
   int fd_;
+  std::size_t done_ = 0;  // bytes read so far
   bool readBefore_ = false;
-  bool typeChecked_ = false;
+  bool checked_ = false;
+  std::size_t bound_ = 0;  // once checked: where reading ends
 };
 
 class PosixMailFolder : public MailFolder {

@@ -133,4 +133,55 @@ TEST(PosixMailFolder, AnUnreadableFileIsFoundButNotOpened) {
   EXPECT_EQ(folder->openMessage(name), nullptr);
 }
 
+// Reads `file` in 4 KiB blocks, as the header reader does, giving up after
+// `most` bytes; returns how many it read.
+std::size_t readAll(MessageFile& file, std::size_t most = 64u << 20) {
+  char block[4096];
+  std::size_t total = 0;
+  for (long n; total < most && (n = file.read(block, sizeof block)) > 0;) {
+    total += static_cast<std::size_t>(n);
+  }
+  return total;
+}
+
+std::unique_ptr<MessageFile> openOnly(const TempFolder& dir) {
+  auto folder = openMailFolder(dir.str());
+  std::string name;
+  if (folder == nullptr || !folder->nextMessage(name)) return nullptr;
+  return folder->openMessage(name);
+}
+
+TEST(PosixMailFolder, AMessageIsReadNoFurtherThanItsSizeWhenFirstChecked) {
+  TempFolder dir;
+  dir.write("whole.CNM", std::string(10000, 'w'));
+  auto whole = openOnly(dir);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(readAll(*whole), 10000u);
+
+  // Still being written: read as it was when its second block was asked for,
+  // in whole blocks.
+  std::filesystem::remove(dir.path() / "whole.CNM");
+  dir.write("growing.CNM", std::string(5000, 'g'));
+  auto growing = openOnly(dir);
+  ASSERT_NE(growing, nullptr);
+  char block[4096];
+  ASSERT_EQ(growing->read(block, sizeof block), 4096);
+  ASSERT_EQ(growing->read(block, sizeof block), 904);
+  std::ofstream(dir.path() / "growing.CNM", std::ios::binary | std::ios::app)
+      << std::string(100000, 'g');
+  EXPECT_EQ(4096 + 904 + readAll(*growing), 8192u);
+}
+
+TEST(PosixMailFolder, APseudoFileThatClaimsSizeZeroGivesItsFirstBlock) {
+  struct stat status {};
+  if (stat("/proc/self/pagemap", &status) != 0 || status.st_size != 0) {
+    GTEST_SKIP() << "no /proc/self/pagemap claiming size 0 here";
+  }
+  TempFolder dir;
+  std::filesystem::create_symlink("/proc/self/pagemap", dir.path() / "endless.CNM");
+  auto file = openOnly(dir);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(readAll(*file), 4096u);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -94,6 +95,32 @@ TEST(HostileFolder, BinaryAndHugeFilesFinishWithBoundedMemory) {
   EXPECT_LT(run.cost.peakKilobytes, 64 * 1024) << "peak memory grows with the file";
 }
 
+TEST(HostileFolder, PseudoFilesThatNeverEndAreReadOneBlockEach) {
+  std::vector<std::string> endless;
+  for (const char* path : {"/proc/self/pagemap", "/proc/self/smaps", "/proc/self/maps"}) {
+    struct stat status {};
+    if (stat(path, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
+      endless.emplace_back(path);
+    }
+  }
+  if (endless.empty()) GTEST_SKIP() << "no /proc file claiming size 0 here";
+  TempFolder folder;
+  for (std::size_t i = 0; i < endless.size(); ++i) {
+    for (std::size_t copy = 0; copy < 3; ++copy) {
+      std::filesystem::create_symlink(endless[i],
+                                      folder.path() / (std::to_string(i * 3 + copy) + ".CNM"));
+    }
+  }
+  folder.message("real.CNM", "d", "the real one", "f");
+  Detached run = runDetached({"-c", folder.str(), "ann", "mercury"}, 10000);
+  ASSERT_TRUE(run.finished) << "still reading " << endless[0];
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_NE(run.output.find("\tSubject:\tthe real one\n"), std::string::npos);
+  EXPECT_NE(run.output.find("  " + std::to_string(endless.size() * 3 + 1) + SUMMARY_PROMPT),
+            std::string::npos);
+  EXPECT_LT(run.cost.cpuSeconds, 2.0 * scaled(1));
+}
+
 TEST(HostileFolder, AHundredThousandFilesAreCountedAndNumberedInOrder) {
   TempFolder folder;
   const int total = 100000;
@@ -133,6 +160,8 @@ class SignalAtPrompt : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalAtPrompt, RestoresTheTerminalAndEndsAsTheSignalWould) {
   const SignalCase& c = GetParam();
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);  // the program inherits it: no core files
   TempFolder folder;
   for (int i = 0; i < (c.atPagePrompt ? 6 : 1); ++i) {
     folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
@@ -154,12 +183,41 @@ TEST_P(SignalAtPrompt, RestoresTheTerminalAndEndsAsTheSignalWould) {
 }
 
 const SignalCase SIGNAL_CASES[] = {
-    {"interruptAtSummary", SIGINT, false, nullptr}, {"terminateAtSummary", SIGTERM, false, nullptr},
-    {"hangUpAtSummary", SIGHUP, false, nullptr},    {"quitAtSummary", SIGQUIT, false, nullptr},
-    {"interruptAtPage", SIGINT, true, nullptr},     {"terminateAtPage", SIGTERM, true, nullptr},
-    {"hangUpAtPage", SIGHUP, true, nullptr},        {"quitAtPage", SIGQUIT, true, nullptr},
-    {"ctrlCAtSummary", SIGINT, false, "\x03"},      {"ctrlCAtPage", SIGINT, true, "\x03"},
+    {"interruptAtSummary", SIGINT, false, nullptr},
+    {"terminateAtSummary", SIGTERM, false, nullptr},
+    {"hangUpAtSummary", SIGHUP, false, nullptr},
+    {"quitAtSummary", SIGQUIT, false, nullptr},
+    {"interruptAtPage", SIGINT, true, nullptr},
+    {"terminateAtPage", SIGTERM, true, nullptr},
+    {"hangUpAtPage", SIGHUP, true, nullptr},
+    {"quitAtPage", SIGQUIT, true, nullptr},
+    {"ctrlCAtSummary", SIGINT, false, "\x03"},
+    {"ctrlCAtPage", SIGINT, true, "\x03"},
     {"ctrlBackslashAtPage", SIGQUIT, true, "\x1c"},
+    {"alarmAtSummary", SIGALRM, false, nullptr},
+    {"user1AtSummary", SIGUSR1, false, nullptr},
+    {"user2AtPage", SIGUSR2, true, nullptr},
+    {"cpuLimitAtSummary", SIGXCPU, false, nullptr},
+    {"fileSizeLimitAtSummary", SIGXFSZ, false, nullptr},
+    {"virtualAlarmAtSummary", SIGVTALRM, false, nullptr},
+    {"profilingAlarmAtSummary", SIGPROF, false, nullptr},
+    {"brokenPipeAtSummary", SIGPIPE, false, nullptr},
+    {"abortAtSummary", SIGABRT, false, nullptr},
+    {"busErrorAtSummary", SIGBUS, false, nullptr},
+    {"arithmeticErrorAtSummary", SIGFPE, false, nullptr},
+    {"illegalInstructionAtSummary", SIGILL, false, nullptr},
+    {"segmentationFaultAtPage", SIGSEGV, true, nullptr},
+    {"traceTrapAtSummary", SIGTRAP, false, nullptr},
+    {"badSystemCallAtSummary", SIGSYS, false, nullptr},
+#ifdef SIGPWR
+    {"powerFailureAtSummary", SIGPWR, false, nullptr},
+#endif
+#ifdef SIGSTKFLT
+    {"stackFaultAtSummary", SIGSTKFLT, false, nullptr},
+#endif
+#ifdef SIGEMT
+    {"emulatorTrapAtSummary", SIGEMT, false, nullptr},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalAtPrompt, testing::ValuesIn(SIGNAL_CASES),
@@ -231,6 +289,55 @@ const AfterStopCase AFTER_STOP_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, StoppedWithCtrlZ, testing::ValuesIn(AFTER_STOP_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Terminal, ASignalIgnoredFromTheStartStaysIgnoredDuringAWait) {
+  for (int signal : {SIGUSR1, SIGALRM, SIGTERM}) {
+    TempFolder folder;
+    Launch launch = launchOf({folder.str(), "ann", "mercury"});
+    launch.ignoredSignals = {signal};
+    PtySession session(launch);
+    ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT));
+    ASSERT_TRUE(session.waitForKeyWaitModes(true));
+    kill(session.pid(), signal);
+    session.drain(100);
+    EXPECT_TRUE(session.running()) << strsignal(signal);
+    session.send(" ");
+    int status = 0;
+    ASSERT_TRUE(session.waitExit(status));
+    EXPECT_TRUE(WIFEXITED(status)) << strsignal(signal);
+    EXPECT_TRUE(echoOn(session));
+  }
+}
+
+TEST(Terminal, StoppedWithCtrlZModesChangedMeanwhileAreKeptAndRestoredAtTheEnd) {
+  TempFolder folder;
+  Launch launch = launchOf({folder.str(), "ann", "mercury"});
+  launch.ownProcessGroup = true;
+  PtySession session(launch);
+  ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT));
+  ASSERT_TRUE(session.waitForKeyWaitModes(true));
+  pid_t job = session.foregroundGroup();
+  ASSERT_GT(job, 0);
+  session.send("\x1a");
+  ASSERT_TRUE(session.waitForKeyWaitModes(false));
+  for (int tries = 0; tries < scaled(100) && processState(job) != 'T'; ++tries) session.drain(10);
+  ASSERT_EQ(processState(job), 'T');
+  termios changed = session.modes();  // stty ixany -echoe, as the user might
+  changed.c_iflag |= IXANY;
+  changed.c_lflag &= ~static_cast<tcflag_t>(ECHOE);
+  session.setModes(changed);
+  kill(-job, SIGCONT);
+  ASSERT_TRUE(session.waitForKeyWaitModes(true));
+  EXPECT_NE(session.modes().c_iflag & IXANY, 0u) << "the wait undid the change";
+  session.send("k");
+  int status = 0;
+  ASSERT_TRUE(session.waitExit(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  termios after = session.modes();
+  EXPECT_TRUE(echoOn(session));
+  EXPECT_NE(after.c_iflag & IXANY, 0u);
+  EXPECT_EQ(after.c_lflag & ECHOE, 0u);
+}
 
 TEST(Terminal, AHungUpTerminalEndsTheWaitPromptlyWithoutSpinning) {
   for (bool ignoringHangUp : {false, true}) {
@@ -311,29 +418,123 @@ TEST(Output, AClosedPipeEndsTheProgram) {
   }
 }
 
-TEST(Output, AFullDiskWhileKeysComeFromTheTerminal) {
+// Without the login time, which may differ by a second between two runs.
+std::string withoutLoginTime(const std::string& report) {
+  std::size_t at = report.find("Login time - ");
+  if (at == std::string::npos) return report;
+  return report.substr(0, at) + report.substr(report.find('\n', at));
+}
+
+// Runs the program with standard output on a pipe whose open file
+// description is non-blocking, as a shell may leave a shared one, and starts
+// reading it only after `lateMs`.
+Detached runIntoNonBlockingPipe(const std::vector<std::string>& arguments, int lateMs,
+                                const std::filesystem::path& errors) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, STDIN_FILENO);
+    dup2(ends[1], STDOUT_FILENO);
+    int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(errorFile, STDERR_FILENO);
+    close(ends[0]);
+    std::string program = programPath();
+    std::vector<char*> argv{program.data()};
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
+  Detached result;
+  char buffer[65536];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    result.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(ends[0]);
+  waitpid(pid, &result.status, 0);
+  result.finished = true;
+  result.errors = readReport(errors);
+  return result;
+}
+
+TEST(Output, ANonBlockingPipeWithALateReaderGetsTheWholeReport) {
   TempFolder folder;
-  folder.message("a.CNM", "d", "s", "f");
-  for (bool errorsClosed : {false, true}) {
-    SCOPED_TRACE(errorsClosed ? "standard error closed" : "standard error the terminal");
-    Launch launch = launchOf({folder.str(), "ann", "mercury"});
-    launch.standardOutput = "/dev/full";
-    // Then the terminal opened for the keys must not take descriptor 2.
-    launch.closeStandardError = errorsClosed;
-    PtySession session(launch);
-    ASSERT_TRUE(session.waitForKeyWaitModes(true));  // waiting, though nothing could be shown
-    session.send(" ");
-    int status = 0;
-    ASSERT_TRUE(session.waitExit(status));
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string error = "tarnic: cannot write the report: No space left on device";
-    if (errorsClosed) {
-      EXPECT_EQ(session.screen().find("tarnic:"), std::string::npos) << session.screen();
-    } else {
-      EXPECT_NE(session.screen().find(error), std::string::npos) << session.screen();
+  TempFolder outputs;
+  for (int i = 0; i < 2000; ++i) {
+    folder.message(std::to_string(i) + ".CNM", "Mon, 21 Dec 2026 13:45:00 +0100",
+                   "Subject long enough to fill the pipe " + std::string(60, 's'),
+                   "Sender <sender@mercury.example>");
+  }
+  std::vector<std::string> arguments{"-c", folder.str(), "ann", "mercury"};
+  Detached blocking = runDetached(arguments, 30000);
+  ASSERT_TRUE(blocking.finished);
+  ASSERT_EQ(WEXITSTATUS(blocking.status), 0);
+  ASSERT_GT(blocking.output.size(), 256u * 1024) << "the report must overfill the pipe";
+
+  Detached late = runIntoNonBlockingPipe(arguments, 1000, outputs.path() / "errors");
+  EXPECT_TRUE(WIFEXITED(late.status));
+  EXPECT_EQ(WEXITSTATUS(late.status), 0);
+  EXPECT_EQ(late.errors, "");
+  EXPECT_EQ(late.output.size(), blocking.output.size());
+  EXPECT_TRUE(withoutLoginTime(late.output) == withoutLoginTime(blocking.output))
+      << "the reports differ";
+}
+
+TEST(Output, ANonBlockingTerminalHeldByCtrlSGetsTheWholeReportAfterCtrlQ) {
+  TempFolder folder;
+  const int total = 2000;
+  for (int i = 0; i < total; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
+  Launch launch = launchOf({"-c", folder.str(), "ann", "mercury"});
+  launch.nonBlockingTerminal = true;
+  PtySession session(launch);
+  session.send("\x13");  // Ctrl-S: the terminal takes no more output
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(session.running());
+  session.send("\x11");  // Ctrl-Q
+  ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT, 20000)) << session.screen().substr(0, 2000);
+  EXPECT_NE(session.screen().find("  " + std::to_string(total) + SUMMARY_PROMPT),
+            std::string::npos);
+  EXPECT_EQ(count(session.screen(), "\tFrom:\t\tf\n"), static_cast<std::size_t>(total));
+  session.send(" ");
+  int status = 0;
+  ASSERT_TRUE(session.waitExit(status));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(session.screen().find("cannot write"), std::string::npos);
+}
+
+TEST(Output, AFullDiskEndsTheCheckAtOnceThoughKeysComeFromTheTerminal) {
+  for (int messages : {1, 2000}) {
+    TempFolder folder;
+    for (int i = 0; i < messages; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
+    for (bool errorsClosed : {false, true}) {
+      SCOPED_TRACE(errorsClosed ? "standard error closed" : "standard error the terminal");
+      Launch launch = launchOf({folder.str(), "ann", "mercury"});
+      launch.standardOutput = "/dev/full";
+      // Then the terminal opened for the keys must not take descriptor 2.
+      launch.closeStandardError = errorsClosed;
+      PtySession session(launch);
+      // No key is ever typed: a wait in front of the blank screen would hold it.
+      int status = 0;
+      ASSERT_TRUE(session.waitExit(status, 3000)) << messages << " messages: still waiting";
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      const std::string error = "tarnic: cannot write the report: No space left on device\n";
+      if (errorsClosed) {
+        EXPECT_EQ(session.screen().find("tarnic:"), std::string::npos) << session.screen();
+      } else {
+        EXPECT_EQ(count(session.screen(), error), 1u) << session.screen();
+      }
+      EXPECT_TRUE(echoOn(session));
     }
-    EXPECT_TRUE(echoOn(session));
   }
 }
 

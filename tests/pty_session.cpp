@@ -52,6 +52,9 @@ Cost costOf(const rusage& usage) {
 [[noreturn]] void execProgram(const Launch& launch) {
   for (const auto& pair : launch.environment) putenv(const_cast<char*>(pair.c_str()));
   startWithDefaultSignals(launch.ignoredSignals);
+  if (launch.nonBlockingTerminal) {
+    fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+  }
   if (launch.closeStandardInput) close(STDIN_FILENO);
   if (launch.closeStandardError) close(STDERR_FILENO);
   redirect(launch.standardInput, STDIN_FILENO, O_RDONLY);
@@ -172,6 +175,10 @@ termios PtySession::modes() const {
   termios t{};
   tcgetattr(master_, &t);
   return t;
+}
+
+void PtySession::setModes(const termios& modes) {
+  if (tcsetattr(master_, TCSANOW, &modes) != 0) throw std::runtime_error("tcsetattr failed");
 }
 
 bool PtySession::inKeyWaitModes() const {

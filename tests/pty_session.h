@@ -21,6 +21,9 @@ struct Launch {
   std::vector<int> ignoredSignals;
   bool closeStandardInput = false;
   bool closeStandardError = false;
+  // The terminal's open file description made non-blocking, as a shell or an
+  // earlier program may leave a shared one.
+  bool nonBlockingTerminal = false;
 };
 
 // What the program cost, from wait4(2).
@@ -45,6 +48,8 @@ class PtySession {
   void send(const std::string& bytes);
   // The terminal's current modes, as the program set them.
   termios modes() const;
+  // Changes the terminal's modes, as stty in another shell would.
+  void setModes(const termios& modes);
   // True while the terminal is in the program's single-key, no-echo mode.
   bool inKeyWaitModes() const;
   // Waits until the terminal is (`waiting`) or is no longer in that mode.
