@@ -147,7 +147,8 @@ TEST(FolderSearch, CountsRegularNewMailFilesOnly) {
       EXPECT_NE(run.output.find(std::to_string(n) + ")\tSubject:"), std::string::npos) << n;
     }
     if (unknownTypes) {
-      EXPECT_TRUE(std::filesystem::exists(seen)) << "the preload did not take hold";
+      EXPECT_TRUE(std::filesystem::exists(seen) && std::filesystem::file_size(seen) > 0)
+          << "the preload did not take hold";
     }
   }
 }

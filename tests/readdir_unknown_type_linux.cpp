@@ -1,7 +1,9 @@
 // Preloaded into the program by a test: every directory entry reports an
 // unknown type, as some network and older file systems do, so the program
-// must look at each name itself. The first entry also creates the file that
+// must look at each name itself. The first entry also writes to the file that
 // TARNIC_READDIR_SEEN names, which tells the test that the preload took hold.
+// That file is opened when the library loads: once the program has confined
+// itself it can no longer create one.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -11,14 +13,18 @@
 
 namespace {
 
+int gSeen = -1;
+
+__attribute__((constructor)) void openSeen() {
+  const char* path = std::getenv("TARNIC_READDIR_SEEN");
+  if (path != nullptr) gSeen = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
 void markSeen() {
   static bool marked = false;
-  if (marked) return;
+  if (marked || gSeen < 0) return;
   marked = true;
-  const char* path = std::getenv("TARNIC_READDIR_SEEN");
-  if (path == nullptr) return;
-  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0) close(fd);
+  if (write(gSeen, "seen", 4) != 4) return;
 }
 
 template <typename Entry>
