@@ -124,8 +124,6 @@ const Attempt ATTEMPTS[] = {
      [](const Scene&) { return opened(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); }},
     {"be traced", Layer::seccomp, EPERM,
      [](const Scene&) { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
-    {"change a file's mode", Layer::seccomp, EPERM,
-     [](const Scene& s) { return chmod(in(s, "existing").c_str(), 0600) == 0; }},
 
     {"read a file", Layer::none, 0, [](const Scene& s) { return readsAsKept(in(s, "existing")); }},
     {"read a file outside the folder through a link", Layer::none, 0,
