@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SignalAtPrompt, testing::ValuesIn(SIGNAL_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Terminal, StoppedWithCtrlZTheTerminalEchoesAndTheWaitGoesOnAfterwards) {
+  if (!std::filesystem::exists("/proc/self/stat"))
+    GTEST_SKIP() << "no /proc to read a stopped state";
   TempFolder folder;
   Launch launch = launchOf({folder.str(), "ann", "mercury"});
   launch.ownProcessGroup = true;
@@ -270,6 +272,8 @@ TEST(Output, AClosedPipeEndsTheProgram) {
 }
 
 TEST(Output, AFullDiskWhileKeysComeFromTheTerminal) {
+  if (!std::filesystem::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full to stand for a full disk";
   TempFolder folder;
   folder.message("a.CNM", "d", "s", "f");
   Launch launch = launchOf({folder.str(), "ann", "mercury"});
