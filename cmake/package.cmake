@@ -8,8 +8,8 @@ set(TARNIC_MAINTAINER "The tarnic developers <maintainers@tarnic.example>"
 file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog newest_entry LIMIT_COUNT 1)
 string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
 if(NOT newest_entry MATCHES "^tarnic \\(${version_pattern}\\) ")
-  message(FATAL_ERROR "doc/changelog: the newest entry is not for version ${PROJECT_VERSION} "
-    "(it is \"${newest_entry}\"); add an entry for the new version")
+  message(FATAL_ERROR "The newest entry of doc/changelog is not for version ${PROJECT_VERSION}: "
+    "add one for it")
 endif()
 
 set(doc_build ${PROJECT_BINARY_DIR}/doc)
