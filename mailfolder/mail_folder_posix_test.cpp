@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "headers/message_headers.h"
@@ -28,13 +30,22 @@ std::vector<std::string> namesIn(MailFolder& folder) {
   return names;
 }
 
+// A socket file at path; the test is skipped where the path is too long for
+// a socket's address (a long TMPDIR).
 void makeSocket(const std::filesystem::path& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
+  std::string name = path.string();
+  if (name.size() >= sizeof address.sun_path) {
+    GTEST_SKIP() << "the temporary folder's path is too long for a socket: " << name;
+  }
   address.sun_family = AF_UNIX;
-  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  name.copy(address.sun_path, sizeof address.sun_path - 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0) << "socket: " << std::strerror(errno);
+  int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  int bindError = errno;
   close(fd);
+  ASSERT_EQ(bound, 0) << "bind " << name << ": " << std::strerror(bindError);
 }
 
 TEST(PosixMailFolder, ReturnsRegularNewMailFilesAndLinksToThem) {
@@ -54,6 +65,7 @@ TEST(PosixMailFolder, ReturnsRegularNewMailFilesAndLinksToThem) {
   std::filesystem::create_directory_symlink(dir.path() / "sub.CNM", dir.path() / "dirlink.CNM");
   mkfifo((dir.path() / "fifo.CNM").c_str(), 0600);
   makeSocket(dir.path() / "sock.CNM");
+  if (HasFatalFailure() || IsSkipped()) return;
 
   auto folder = openMailFolder(dir.str());
   ASSERT_NE(folder, nullptr);

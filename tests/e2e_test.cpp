@@ -87,6 +87,8 @@ TEST(NoTerminal, HideWithNoMailWritesNothing) {
 }
 
 TEST(NoTerminal, AFailedWriteEndsWithStatusOne) {
+  if (!std::filesystem::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full to stand for a full disk";
   TempFolder folder;
   folder.message("a.CNM", "d", "s", "f");
   Detached run = runDetached({folder.str(), "ann", "mercury"}, 10000, "/dev/full");

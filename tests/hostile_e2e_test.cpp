@@ -246,6 +246,8 @@ class StoppedWithCtrlZ : public testing::TestWithParam<AfterStopCase> {};
 // The interrupted read leaves errno at EINTR; what comes after must not mistake
 // that for another interruption.
 TEST_P(StoppedWithCtrlZ, TheTerminalEchoesAndTheWaitGoesOnAfterwards) {
+  if (!std::filesystem::exists("/proc/self/stat"))
+    GTEST_SKIP() << "no /proc to read a stopped state";
   const AfterStopCase& c = GetParam();
   TempFolder folder;
   Launch launch = launchOf({folder.str(), "ann", "mercury"});
@@ -310,6 +312,8 @@ TEST(Terminal, ASignalIgnoredFromTheStartStaysIgnoredDuringAWait) {
 }
 
 TEST(Terminal, StoppedWithCtrlZModesChangedMeanwhileAreKeptAndRestoredAtTheEnd) {
+  if (!std::filesystem::exists("/proc/self/stat"))
+    GTEST_SKIP() << "no /proc to read a stopped state";
   TempFolder folder;
   Launch launch = launchOf({folder.str(), "ann", "mercury"});
   launch.ownProcessGroup = true;
@@ -512,6 +516,8 @@ TEST(Output, ANonBlockingTerminalHeldByCtrlSGetsTheWholeReportAfterCtrlQ) {
 }
 
 TEST(Output, AFullDiskEndsTheCheckAtOnceThoughKeysComeFromTheTerminal) {
+  if (!std::filesystem::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full to stand for a full disk";
   for (int messages : {1, 2000}) {
     TempFolder folder;
     for (int i = 0; i < messages; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");

@@ -11,11 +11,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#if defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
-#include <util.h>
-#else
-#include <pty.h>
-#endif
+#include "forkpty.h"  // generated: this system's header for forkpty
 
 namespace {
 
