@@ -99,7 +99,7 @@ bool exportInstructions(const Filter& filter, std::vector<sock_filter>& instruct
   while (exported && std::fread(&instruction, sizeof instruction, 1, bytes) == 1) {
     instructions.push_back(instruction);
   }
-  std::fclose(bytes);
+  (void)std::fclose(bytes);  // a temporary file, read to its end already
   return exported && !instructions.empty();
 }
 
@@ -110,18 +110,20 @@ int main(int argc, char** argv) {
   Filter filter = buildFilter();
   std::vector<sock_filter> instructions;
   if (!filter || !exportInstructions(filter, instructions)) {
-    std::fprintf(stderr, "seccomp_filter_generate: libseccomp could not build the filter\n");
+    (void)std::fputs("seccomp_filter_generate: libseccomp could not build the filter\n", stderr);
     return 1;
   }
   std::FILE* out = std::fopen(argv[1], "w");
   if (out == nullptr) return 1;
-  std::fprintf(out,
-               "// Made by sandbox/seccomp_filter_generate.cpp when the program was built.\n"
-               "#pragma once\n\n#include <linux/filter.h>\n\n"
-               "constexpr sock_filter SECCOMP_FILTER[] = {\n");
+  bool written =
+      std::fprintf(out,
+                   "// Made by sandbox/seccomp_filter_generate.cpp when the program was built.\n"
+                   "#pragma once\n\n#include <linux/filter.h>\n\n"
+                   "constexpr sock_filter SECCOMP_FILTER[] = {\n") > 0;
   for (const sock_filter& i : instructions) {
-    std::fprintf(out, "    {0x%04x, %u, %u, 0x%08x},\n", i.code, i.jt, i.jf, i.k);
+    written = written &&
+              std::fprintf(out, "    {0x%04x, %u, %u, 0x%08x},\n", i.code, i.jt, i.jf, i.k) > 0;
   }
-  std::fprintf(out, "};\n");
-  return std::fclose(out) == 0 ? 0 : 1;
+  written = written && std::fputs("};\n", out) >= 0;
+  return std::fclose(out) == 0 && written ? 0 : 1;
 }
