@@ -16,9 +16,13 @@ ConsoleStream& ConsoleStream::textMaskingControls(std::string_view s) {
   std::size_t start = pending_.size();
   text(s);
   if (failed_) return *this;
-  for (std::size_t i = start; i < pending_.size(); ++i) {
-    auto byte = static_cast<unsigned char>(pending_[i]);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) pending_[i] = '?';
+  // Written without a branch over plain pointers, so that the compiler can
+  // handle many bytes at a time.
+  for (char *at = pending_.data() + start, *end = pending_.data() + pending_.size(); at != end;
+       ++at) {
+    auto byte = static_cast<unsigned char>(*at);
+    bool control = (byte < 0x20 && byte != '\t') || byte == 0x7f;
+    *at = control ? '?' : *at;
   }
   return *this;
 }
