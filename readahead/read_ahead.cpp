@@ -154,9 +154,11 @@ void ReadAhead::take(MessageSummary& summary) {
   bool unclaimed = w.claimed == n;
   if (unclaimed) ++w.claimed;
   bool ready = slot.done;
-  lock.unlock();
   // The report has caught up with the readers: reading is slow here (a cold
-  // cache, a network folder), and one more reader helps.
+  // cache, a network folder). Every reader is wanted now, and one more helps.
+  bool wakeAll = !ready && w.idle > 0 && w.claimed < w.listed;
+  lock.unlock();
+  if (wakeAll) w.work.notify_all();
   if (!ready && started_ > 0) startReader();
   if (unclaimed) {
     readMessage(*w.folder, slot.name, summary);
