@@ -26,14 +26,18 @@ using ThreadStarter = std::function<bool(std::function<void()> work)>;
 // are handled on the thread that owns the terminal.
 bool startReaderThread(std::function<void()> work);
 
+// The defaults come from timing folders of 1,000 to 100,000 messages: with a
+// warm cache two readers keep up with the report and more only contend; on a
+// cold cache or a folder 1 ms away each reader waits on its own round trip,
+// and 32 of them cut the time about twice as far as 16 did.
 struct ReadAheadPlan {
   // Reader threads at most; 0 reads every message when it is needed.
-  std::size_t readers = 16;
+  std::size_t readers = 32;
   // Readers started at first; one more joins each time the report catches
   // up with them, as long as there are fewer than `readers`.
   std::size_t firstReaders = 2;
   // How many messages may be listed and read ahead of the one last handed out.
-  std::size_t window = 64;
+  std::size_t window = 128;
   // A folder that lists no more than this many messages starts no reader.
   std::size_t startAbove = 10;
   ThreadStarter startThread = startReaderThread;
