@@ -53,7 +53,7 @@ class ReadAhead {
   // Lets the readers go and returns at once, even if one is stuck in a read.
   ~ReadAhead();
 
-  // Whether another message follows; lists no further than it must to tell.
+  // Whether another message follows; lists ahead as far as the window goes.
   bool hasNext();
   // The next message's summary (empty values for a file that cannot be
   // opened); false when none is left. Waits for that message only.
