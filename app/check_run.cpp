@@ -21,15 +21,6 @@ void printOpeningLines(const CheckArguments& arguments, const std::tm& loginTime
   report.text("Login time - ").text(dateText(loginTime)).lineEnd().lineEnd();
 }
 
-// A file that cannot be opened still gets an entry, with empty values.
-void readMessage(MailFolder& folder, const std::string& name, MessageSummary& summary) {
-  if (auto file = folder.openMessage(name)) {
-    readMessageHeaders(*file, summary);
-  } else {
-    summary = MessageSummary{};
-  }
-}
-
 }  // namespace
 
 int printEntry(unsigned long number, const MessageSummary& summary, const CheckOptions& options,
@@ -46,30 +37,28 @@ int printEntry(unsigned long number, const MessageSummary& summary, const CheckO
 int runCheck(const CheckOptions& options, const CheckArguments& arguments, CheckContext& context) {
   ConsoleStream& report = context.report;
   Pager pager(options.continuous, report, context.keys);
-  MessageSummary summary;
-  unsigned long count = 0;
 
   std::tm loginTime = context.localTime();
-  std::unique_ptr<MailFolder> folder = context.openFolder(arguments.mailPath);
+  // Starts no reader yet: they come once the folder shows enough messages.
+  auto messages =
+      std::make_unique<ReadAhead>(context.openFolder(arguments.mailPath), context.readAhead);
   // Everything the check needs from the system beyond reading is open now.
   if (context.confine) context.confine();
-  std::string name;
-  bool found = folder != nullptr && folder->nextMessage(name);
 
-  if (found || !options.hideWhenEmpty) {
+  if (messages->hasNext() || !options.hideWhenEmpty) {
     printOpeningLines(arguments, loginTime, report);
     pager.count(3);
   }
   // A report that cannot be written ends the check: nothing more is read and
   // nobody is asked for a key in front of a blank screen.
-  while (found && !report.failed()) {
-    ++count;
-    readMessage(*folder, name, summary);
-    pager.count(printEntry(count, summary, options, report));
+  MessageSummary summary;
+  unsigned long count = 0;
+  while (!report.failed() && messages->next(summary)) {
+    pager.count(printEntry(++count, summary, options, report));
     pager.pauseIfPageFull();
-    found = folder->nextMessage(name);
   }
-  folder.reset();
+  // Lets go of the folder, and of readers without waiting for them.
+  messages.reset();
 
   if ((count > 0 || !options.hideWhenEmpty) && !report.failed()) {
     report.text("  ").number(count);

@@ -11,6 +11,7 @@
 #include "console/keyboard.h"
 #include "headers/message_headers.h"
 #include "mailfolder/mail_folder.h"
+#include "readahead/read_ahead.h"
 
 // What the check takes from its caller, so that it runs the same against the
 // real terminal and folder or against scripted ones.
@@ -22,6 +23,8 @@ struct CheckContext {
   // Called once the time is taken and the folder is open, to give up what the
   // rest of the check never needs (from then on it only reads); may be empty.
   std::function<void()> confine = nullptr;
+  // How the folder's messages are read ahead of the report.
+  ReadAheadPlan readAhead = {};
 };
 
 // Runs the whole check; returns exit status 0.

@@ -39,24 +39,6 @@ class FakeFolder : public MailFolder {
   std::size_t next_ = 0;
 };
 
-// Answers each wait with the next scripted key (then Enter) and notes what
-// the user saw at that moment.
-class ScriptedKeys : public KeySource {
- public:
-  ScriptedKeys(const StringSink& screen, std::vector<int> keys)
-      : screen_(screen), keys_(std::move(keys)) {}
-  int readKey() override {
-    shownAtWait.push_back(screen_.written);
-    return next_ < keys_.size() ? keys_[next_++] : '\r';
-  }
-  std::vector<std::string> shownAtWait;
-
- private:
-  const StringSink& screen_;
-  std::vector<int> keys_;
-  std::size_t next_ = 0;
-};
-
 std::tm loginMoment() {
   std::tm time{};
   time.tm_year = 95;
@@ -85,7 +67,7 @@ struct CheckedRun {
 
 // Runs a check of a folder holding `messages` (nullopt: the folder is missing).
 CheckedRun check(std::optional<std::vector<FakeMessage>> messages, CheckOptions options = {},
-                 std::vector<int> keys = {}) {
+                 std::vector<int> keys = {}, ReadAheadPlan plan = {}) {
   StringSink screen;
   ScriptedKeys scripted(screen, std::move(keys));
   {
@@ -96,9 +78,24 @@ CheckedRun check(std::optional<std::vector<FakeMessage>> messages, CheckOptions 
                            if (!messages) return nullptr;
                            return std::make_unique<FakeFolder>(*messages);
                          }};
+    context.readAhead = std::move(plan);
     EXPECT_EQ(runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context), 0);
   }
   return CheckedRun{screen.written, scripted.shownAtWait};
+}
+
+ReadAheadPlan readAheadForced() {
+  ReadAheadPlan plan;
+  plan.readers = plan.firstReaders = 4;
+  plan.window = 8;
+  plan.startAbove = 0;
+  return plan;
+}
+
+ReadAheadPlan readAheadOff() {
+  ReadAheadPlan plan;
+  plan.readers = 0;
+  return plan;
 }
 
 std::string header(const std::string& date, const std::string& subject, const std::string& from) {
@@ -243,6 +240,12 @@ TEST_P(Paging, PausesAfterEachScreenful) {
   options.continuous = c.continuous;
   CheckedRun run = check(messages(c.messages), options, c.keys);
   EXPECT_EQ(entriesAtWaits(run), c.waitsAfterEntry);
+  // Read ahead by every reader from the first message, and read one at a time.
+  for (const ReadAheadPlan& plan : {readAheadForced(), readAheadOff()}) {
+    CheckedRun other = check(messages(c.messages), options, c.keys, plan);
+    EXPECT_EQ(other.output, run.output) << plan.readers;
+    EXPECT_EQ(other.shownAtWait, run.shownAtWait) << plan.readers;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Paging, testing::ValuesIn(PAGING_CASES),
@@ -322,6 +325,9 @@ TEST_P(FailedWrite, EndsTheCheckWithoutReadingOrWaitingFurther) {
                        [&](const std::string&) -> std::unique_ptr<MailFolder> {
                          return std::make_unique<FakeFolder>(messages(c.messages), &opens);
                        }};
+  // One message at a time, so that the opens counted are those the report
+  // asked for; readers ahead of it stop within their window.
+  context.readAhead = readAheadOff();
   runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
   EXPECT_TRUE(report.failed());
   EXPECT_EQ(report.error(), ENOSPC);
@@ -331,5 +337,33 @@ TEST_P(FailedWrite, EndsTheCheckWithoutReadingOrWaitingFurther) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FailedWrite, testing::ValuesIn(FAILED_WRITE_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Counts the readers a check starts, and starts them as the program does.
+struct CountingStarter {
+  std::size_t started = 0;
+  ThreadStarter starter() {
+    return [this](std::function<void()> work) {
+      ++started;
+      return startReaderThread(std::move(work));
+    };
+  }
+};
+
+TEST(CheckRun, ASmallFolderStartsNoReaderThread) {
+  for (int count = 0; count <= 11; ++count) {
+    CountingStarter threads;
+    ReadAheadPlan plan;
+    plan.startThread = threads.starter();
+    std::string expected = OPENING;
+    for (int n = 1; n <= count; ++n) expected += fullEntry(n);
+    EXPECT_EQ(check(messages(count), CheckOptions{.continuous = true}, {}, plan).output,
+              expected + summaryLine(count));
+    if (count <= 10) {
+      EXPECT_EQ(threads.started, 0u) << count;
+    } else {
+      EXPECT_GT(threads.started, 0u) << count;
+    }
+  }
+}
 
 }  // namespace

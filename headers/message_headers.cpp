@@ -1,10 +1,18 @@
 #include "headers/message_headers.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr unsigned char LINE_FEED = 10;
 constexpr unsigned char CARRIAGE_RETURN = 13;
 constexpr unsigned char CTRL_Z = 26;
+
+// The first `c` in [from, to), or `to`.
+const char* firstOf(const char* from, const char* to, char c) {
+  const void* found = std::memchr(from, c, static_cast<std::size_t>(to - from));
+  return found != nullptr ? static_cast<const char*>(found) : to;
+}
 
 char foldCase(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -39,38 +47,60 @@ bool HeaderReader::examine(std::string_view line) {
 
 bool HeaderReader::endLine() {
   stopped_ = !examine(std::string_view(line_, usable_));
-  length_ = 0;
   usable_ = 0;
   afterNul_ = false;
   return !stopped_;
 }
 
+// Adds text without line ends or dropped bytes to the line; at its longest
+// the line is examined and the rest of it passed over.
+bool HeaderReader::append(const char* from, const char* to) {
+  auto n = static_cast<std::size_t>(to - from);
+  std::memcpy(line_ + usable_, from, n);
+  usable_ += n;
+  if (usable_ < LONGEST_LINE) return true;
+  skipping_ = true;
+  return endLine();
+}
+
+// Takes the bytes of one line up to (not including) its line feed or the end
+// of the block. Most lines hold none of the bytes that need care, so each
+// kind is looked for with memchr rather than byte by byte.
+bool HeaderReader::takeLineText(const char* from, const char* to) {
+  while (from < to && !skipping_ && !afterNul_) {
+    std::size_t room = LONGEST_LINE - usable_;
+    const char* limit = to - from > static_cast<std::ptrdiff_t>(room) ? from + room : to;
+    const char* special = firstOf(from, limit, '\0');
+    special = firstOf(from, special, static_cast<char>(CARRIAGE_RETURN));
+    special = firstOf(from, special, static_cast<char>(CTRL_Z));
+    if (!append(from, special)) return false;
+    if (special == to || skipping_) break;
+    if (*special == '\0') afterNul_ = true;
+    from = special + 1;
+  }
+  return true;
+}
+
 bool HeaderReader::feed(std::string_view bytes) {
   if (stopped_) return false;
-  for (char c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte == CARRIAGE_RETURN || byte == CTRL_Z) continue;
-    if (byte == LINE_FEED) {
-      if (skipping_) {
-        skipping_ = false;
-      } else if (!endLine()) {
-        return false;
-      }
-      continue;
-    }
-    if (skipping_) continue;
-    if (byte == 0) afterNul_ = true;
-    if (!afterNul_) line_[usable_++] = c;
-    if (++length_ == LONGEST_LINE) {
-      if (!endLine()) return false;
-      skipping_ = true;
+  const char* at = bytes.data();
+  const char* end = at + bytes.size();
+  while (at < end) {
+    const char* lineFeed = firstOf(at, end, static_cast<char>(LINE_FEED));
+    if (!takeLineText(at, lineFeed)) return false;
+    if (lineFeed == end) break;
+    at = lineFeed + 1;
+    if (skipping_) {
+      skipping_ = false;
+    } else if (!endLine()) {
+      return false;
     }
   }
   return true;
 }
 
 void HeaderReader::finish() {
-  if (!stopped_ && length_ > 0) endLine();
+  if (!stopped_ && (usable_ > 0 || afterNul_)) endLine();
 }
 
 void readMessageHeaders(MessageFile& file, MessageSummary& summary) {

@@ -43,13 +43,14 @@ class HeaderReader {
 
   bool endLine();
   bool examine(std::string_view line);
+  bool takeLineText(const char* from, const char* to);
+  bool append(const char* from, const char* to);
 
   MessageSummary& summary_;
   char line_[LONGEST_LINE] = {};
-  std::size_t length_ = 0;  // characters read of this line, NULs and all
-  std::size_t usable_ = 0;  // of them, those before the first NUL
-  bool afterNul_ = false;
-  bool skipping_ = false;  // passing over the rest of an overlong line
+  std::size_t usable_ = 0;  // characters of this line before any NUL
+  bool afterNul_ = false;   // a NUL ended the usable text; the line feed still ends the line
+  bool skipping_ = false;   // passing over the rest of an overlong line
   bool stopped_ = false;
 };
 

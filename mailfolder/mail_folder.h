@@ -14,7 +14,8 @@ class MailFolder {
   // false when none is left or the search failed.
   virtual bool nextMessage(std::string& name) = 0;
   // Opens a found file for reading without waiting on it; nullptr when it
-  // cannot be opened or is no longer a regular file.
+  // cannot be opened or is no longer a regular file. Safe to call from several
+  // threads at once, and while another thread goes on with the search.
   virtual std::unique_ptr<MessageFile> openMessage(const std::string& name) = 0;
 };
 

@@ -67,7 +67,7 @@ class DescriptorFile : public MessageFile {
 
 class PosixMailFolder : public MailFolder {
  public:
-  explicit PosixMailFolder(DIR* dir) : dir_(dir) {}
+  explicit PosixMailFolder(DIR* dir) : dir_(dir), dirFd_(dirfd(dir)) {}
   PosixMailFolder(const PosixMailFolder&) = delete;
   PosixMailFolder& operator=(const PosixMailFolder&) = delete;
   ~PosixMailFolder() override { closedir(dir_); }
@@ -86,7 +86,7 @@ class PosixMailFolder : public MailFolder {
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
     // O_NONBLOCK: a file replaced by a FIFO since the search must not hold us.
     // Its type is checked only if it needs a second read (see DescriptorFile).
-    int fd = openat(dirfd(dir_), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = openat(dirFd_, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     return std::make_unique<DescriptorFile>(fd);
   }
@@ -98,10 +98,11 @@ class PosixMailFolder : public MailFolder {
     if (entry.d_type == DT_REG) return true;
     if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
     struct stat status {};
-    return fstatat(dirfd(dir_), entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+    return fstatat(dirFd_, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
   }
 
-  DIR* dir_;
+  DIR* dir_;   // the search: one thread only
+  int dirFd_;  // for opening, from any thread
 };
 
 }  // namespace

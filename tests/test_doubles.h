@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console_stream.h"
+#include "console/keyboard.h"
 #include "headers/message_file.h"
 
 // Collects everything written.
@@ -34,4 +36,22 @@ class MemoryMessageFile : public MessageFile {
 
  private:
   std::string_view bytes_;
+};
+
+// Answers each wait with the next scripted key (then Enter) and notes what
+// the user saw at that moment.
+class ScriptedKeys : public KeySource {
+ public:
+  ScriptedKeys(const StringSink& screen, std::vector<int> keys)
+      : screen_(screen), keys_(std::move(keys)) {}
+  int readKey() override {
+    shownAtWait.push_back(screen_.written);
+    return next_ < keys_.size() ? keys_[next_++] : '\r';
+  }
+  std::vector<std::string> shownAtWait;
+
+ private:
+  const StringSink& screen_;
+  std::vector<int> keys_;
+  std::size_t next_ = 0;
 };

@@ -1,0 +1,74 @@
+// The folder's messages, one summary at a time in the folder's order, read
+// ahead by a few threads of their own while the report is written.
+//
+// The listing stays on the calling thread: it hands each name to a window of
+// slots, at most `window` ahead of the message last handed out. Readers take
+// the slots in order, open and read their messages and leave the summaries in
+// place; `next` hands them out strictly in order, reading a message itself when
+// no reader has got to it. So without readers, or for a small folder that never
+// starts one, the result is the same, only later. The readers share nothing
+// with the rest of the program but the window and the folder, write nothing,
+// and are never waited for except for the very message the caller needs next.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "headers/message_headers.h"
+#include "mailfolder/mail_folder.h"
+
+// Starts `work` on a thread of its own that is never joined; false when no
+// thread can be started.
+using ThreadStarter = std::function<bool(std::function<void()> work)>;
+
+// The platform's starter: the new thread blocks every signal, so that signals
+// are handled on the thread that owns the terminal.
+bool startReaderThread(std::function<void()> work);
+
+// The defaults come from timing folders of 1,000 to 100,000 messages: with a
+// warm cache two readers keep up with the report and more only contend; on a
+// cold cache or a folder 1 ms away each reader waits on its own round trip,
+// and 32 of them cut the time about twice as far as 16 did.
+struct ReadAheadPlan {
+  // Reader threads at most; 0 reads every message when it is needed.
+  std::size_t readers = 32;
+  // Readers started at first; one more joins each time the report catches
+  // up with them, as long as there are fewer than `readers`.
+  std::size_t firstReaders = 2;
+  // How many messages may be listed and read ahead of the one last handed out.
+  std::size_t window = 128;
+  // A folder that lists no more than this many messages starts no reader.
+  std::size_t startAbove = 10;
+  ThreadStarter startThread = startReaderThread;
+};
+
+class ReadAhead {
+ public:
+  // Starts nothing yet: readers start on the first call to `next` that finds
+  // enough messages. `folder` may be null (no folder: no messages).
+  ReadAhead(std::shared_ptr<MailFolder> folder, ReadAheadPlan plan);
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  // Lets the readers go and returns at once, even if one is stuck in a read.
+  ~ReadAhead();
+
+  // Whether another message follows; lists ahead as far as the window goes.
+  bool hasNext();
+  // The next message's summary (empty values for a file that cannot be
+  // opened); false when none is left. Waits for that message only.
+  bool next(MessageSummary& summary);
+
+  std::size_t readersStarted() const { return started_; }
+
+ private:
+  struct Window;
+
+  void list();
+  bool startReader();
+  void take(MessageSummary& summary);
+
+  std::shared_ptr<Window> window_;
+  ReadAheadPlan plan_;
+  std::size_t started_ = 0;
+};

@@ -1,0 +1,300 @@
+#include "readahead/read_ahead.h"
+#include "tests/test_doubles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Gives up a wait the test should never need, so that a fault shows as a
+// failure rather than a hung test. No result depends on it.
+constexpr auto WATCHDOG = std::chrono::seconds(30);
+
+std::string nameOf(std::size_t index) {
+  return std::to_string(index) + ".CNM";
+}
+
+std::string messageBytes(std::size_t index) {
+  std::string n = std::to_string(index);
+  return "Date:          d" + n + "\nSubject:       s" + n + "\nFrom:          f" + n + "\nX-\n";
+}
+
+MessageSummary summaryOf(std::size_t index) {
+  std::string n = std::to_string(index);
+  return {"d" + n, "s" + n, "f" + n};
+}
+
+// A folder of `count` messages named 0.CNM, 1.CNM ... whose opens finish in
+// a scripted order: an open waits until every message scripted before it has
+// been opened. Every third message cannot be opened. It notes how far the
+// listing and the opening have gone.
+class ScriptedFolder : public MailFolder {
+ public:
+  ScriptedFolder(std::size_t count, std::vector<std::size_t> finishOrder)
+      : count_(count), bytes_(count), rank_(count) {
+    for (std::size_t i = 0; i < count; ++i) bytes_[i] = messageBytes(i);
+    for (std::size_t r = 0; r < finishOrder.size(); ++r) rank_[finishOrder[r]] = r;
+  }
+
+  bool nextMessage(std::string& name) override {
+    std::lock_guard lock(mutex_);
+    if (listed_ == count_) return false;
+    name = nameOf(listed_++);
+    return true;
+  }
+
+  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
+    std::size_t index = std::stoul(name);
+    std::unique_lock lock(mutex_);
+    if (index >= listed_) openedUnlisted = true;
+    highestOpened_ = std::max(highestOpened_, index + 1);
+    if (!changed_.wait_for(lock, WATCHDOG, [&] { return finished_ == rank_[index]; })) {
+      watchdogFired = true;
+    }
+    ++finished_;
+    finishedOrder.push_back(index);
+    changed_.notify_all();
+    if (index % 3 == 2) return nullptr;
+    return std::make_unique<MemoryMessageFile>(bytes_[index]);
+  }
+
+  // Messages listed, and the highest message number opened (from 1).
+  std::size_t listed() {
+    std::lock_guard lock(mutex_);
+    return listed_;
+  }
+  std::size_t highestOpened() {
+    std::lock_guard lock(mutex_);
+    return highestOpened_;
+  }
+  // Waits until every listed message has been opened.
+  void awaitListedOpened() {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, WATCHDOG, [&] { return finished_ == listed_; })) {
+      watchdogFired = true;
+    }
+  }
+
+  std::vector<std::size_t> finishedOrder;
+  bool openedUnlisted = false;
+  bool watchdogFired = false;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t count_;
+  std::vector<std::string> bytes_;
+  std::vector<std::size_t> rank_;
+  std::size_t listed_ = 0;
+  std::size_t finished_ = 0;
+  std::size_t highestOpened_ = 0;
+};
+
+// Opens finish back to front within each group of `group` messages.
+std::vector<std::size_t> reversedGroups(std::size_t count, std::size_t group) {
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  for (std::size_t at = 0; at < count; at += group) {
+    std::reverse(order.begin() + static_cast<std::ptrdiff_t>(at),
+                 order.begin() + static_cast<std::ptrdiff_t>(std::min(at + group, count)));
+  }
+  return order;
+}
+
+std::vector<std::size_t> inOrder(std::size_t count) {
+  return reversedGroups(count, 1);
+}
+
+MessageSummary expectedSummary(std::size_t index) {
+  return index % 3 == 2 ? MessageSummary{} : summaryOf(index);
+}
+
+// Counts the readers a run starts, and starts them as the program does.
+struct CountingStarter {
+  std::size_t started = 0;
+  ThreadStarter starter() {
+    return [this](std::function<void()> work) {
+      ++started;
+      return startReaderThread(std::move(work));
+    };
+  }
+};
+
+// Every reader from the start, none held back for a small folder.
+ReadAheadPlan forced(std::size_t readers, std::size_t window) {
+  ReadAheadPlan plan;
+  plan.readers = readers;
+  plan.firstReaders = readers;
+  plan.window = window;
+  plan.startAbove = 0;
+  return plan;
+}
+
+TEST(ReadAhead, ReadsThatFinishOutOfOrderStillComeInTheFolderOrder) {
+  const std::size_t readers = 4;
+  const std::size_t count = 41;
+  auto folder = std::make_shared<ScriptedFolder>(count, reversedGroups(count, readers));
+  {
+    ReadAhead messages(folder, forced(readers, 16));
+    MessageSummary summary{"stale", "stale", "stale"};
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(messages.next(summary)) << i;
+      EXPECT_EQ(summary, expectedSummary(i)) << i;
+    }
+    EXPECT_FALSE(messages.next(summary));
+    EXPECT_FALSE(messages.hasNext());
+  }
+  EXPECT_FALSE(folder->watchdogFired);
+  // The reads really did finish back to front: several ran at once.
+  EXPECT_EQ(folder->finishedOrder, reversedGroups(count, readers));
+}
+
+TEST(ReadAhead, NeverOpensMoreThanTheWindowAheadOfTheMessageHandedOut) {
+  for (std::size_t window : {1u, 5u, 16u, 64u}) {
+    const std::size_t count = 200;
+    auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
+    ReadAhead messages(folder, forced(4, window));
+    MessageSummary summary;
+    std::size_t handedOut = 0;
+    while (messages.next(summary)) {
+      ++handedOut;
+      EXPECT_LE(folder->highestOpened(), handedOut + window) << window << " " << handedOut;
+      if (handedOut % 25 == 0) {
+        // As at a page wait: the readers read what is listed, then stop.
+        folder->awaitListedOpened();
+        EXPECT_LE(folder->listed(), handedOut + window) << window << " " << handedOut;
+        if (handedOut < count) {
+          EXPECT_GT(folder->listed(), handedOut) << window << " reads ahead";
+        }
+        EXPECT_LE(folder->highestOpened(), handedOut + window) << window << " " << handedOut;
+      }
+    }
+    EXPECT_EQ(handedOut, count);
+    EXPECT_FALSE(folder->openedUnlisted);
+    EXPECT_FALSE(folder->watchdogFired);
+  }
+}
+
+TEST(ReadAhead, SmallFoldersStartNoThread) {
+  for (std::size_t count = 0; count <= 10; ++count) {
+    CountingStarter threads;
+    ReadAheadPlan plan;
+    plan.startThread = threads.starter();
+    auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
+    ReadAhead messages(folder, plan);
+    MessageSummary summary;
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(messages.next(summary));
+      EXPECT_EQ(summary, expectedSummary(i));
+    }
+    EXPECT_FALSE(messages.next(summary));
+    EXPECT_EQ(threads.started, 0u) << count;
+    EXPECT_EQ(messages.readersStarted(), 0u) << count;
+  }
+}
+
+TEST(ReadAhead, ALargerFolderStartsReadersUpToThePlan) {
+  CountingStarter threads;
+  ReadAheadPlan plan;
+  plan.startThread = threads.starter();
+  const std::size_t count = plan.startAbove + 1;
+  auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
+  ReadAhead messages(folder, plan);
+  MessageSummary summary;
+  while (messages.next(summary)) {
+  }
+  EXPECT_GE(threads.started, plan.firstReaders);
+  EXPECT_LE(threads.started, plan.readers);
+  EXPECT_EQ(messages.readersStarted(), threads.started);
+}
+
+TEST(ReadAhead, WithoutThreadsEverythingIsReadInTheCallersTurn) {
+  for (bool refused : {false, true}) {
+    // No readers by plan, or none to be had from the system.
+    ReadAheadPlan plan = forced(refused ? 4 : 0, 8);
+    plan.startThread = [](std::function<void()>) { return false; };
+    const std::size_t count = 30;
+    auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
+    ReadAhead messages(folder, plan);
+    MessageSummary summary;
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(messages.next(summary));
+      EXPECT_EQ(summary, expectedSummary(i));
+    }
+    EXPECT_FALSE(messages.next(summary));
+    EXPECT_EQ(messages.readersStarted(), 0u);
+  }
+}
+
+TEST(ReadAhead, NoFolderHasNoMessages) {
+  ReadAhead messages(nullptr, forced(2, 4));
+  MessageSummary summary;
+  EXPECT_FALSE(messages.hasNext());
+  EXPECT_FALSE(messages.next(summary));
+}
+
+// A folder whose message 5 hangs in its open until the test lets it go, as on
+// a file system that stopped answering. It tells when it is closed.
+class HangingFolder : public MailFolder {
+ public:
+  static constexpr std::size_t HANGING = 5;
+  struct Signals {
+    std::promise<void> hanging;
+    std::promise<void> release;
+    std::promise<void> closed;
+  };
+  explicit HangingFolder(std::shared_ptr<Signals> signals)
+      : signals_(std::move(signals)), release_(signals_->release.get_future()) {}
+  ~HangingFolder() override { signals_->closed.set_value(); }
+
+  bool nextMessage(std::string& name) override {
+    if (listed_ == 40) return false;
+    name = nameOf(listed_++);
+    return true;
+  }
+  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
+    std::size_t index = std::stoul(name);
+    if (index == HANGING) {
+      signals_->hanging.set_value();
+      release_.wait();  // also ends should the test end first
+    }
+    return std::make_unique<MemoryMessageFile>(bytes_);
+  }
+
+ private:
+  std::shared_ptr<Signals> signals_;
+  std::future<void> release_;
+  std::size_t listed_ = 0;
+  std::string bytes_ = messageBytes(0);
+};
+
+TEST(ReadAhead, AStuckReaderHoldsUpNeitherEarlierMessagesNorTheEnd) {
+  auto signals = std::make_shared<HangingFolder::Signals>();
+  std::future<void> stuck = signals->hanging.get_future();
+  std::future<void> closed = signals->closed.get_future();
+  {
+    ReadAhead messages(std::make_shared<HangingFolder>(signals), forced(4, 16));
+    MessageSummary summary;
+    for (std::size_t i = 0; i < HangingFolder::HANGING; ++i) {
+      ASSERT_TRUE(messages.next(summary));
+      EXPECT_EQ(summary, summaryOf(0));
+    }
+    ASSERT_EQ(stuck.wait_for(WATCHDOG), std::future_status::ready);
+    // Leaving the scope lets the readers go without waiting for the stuck one.
+  }
+  // The stuck reader still uses the folder: it must not be closed under it.
+  EXPECT_EQ(closed.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  signals->release.set_value();
+  // Once it returns, the last reader lets go of the folder.
+  EXPECT_EQ(closed.wait_for(WATCHDOG), std::future_status::ready);
+}
+
+}  // namespace
