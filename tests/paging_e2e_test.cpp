@@ -75,23 +75,7 @@ class PagedRun {
   // True when the program is waiting with exactly `prompts` page prompts written
   // and, if `summary`, the summary written.
   bool waitsAt(std::size_t prompts, bool summary) {
-    for (int tries = 0; tries < 100; ++tries) {
-      session_->drain(20);
-      std::string text = written();
-      bool atSummary = text.ends_with(SUMMARY_PROMPT);
-      if (text.ends_with(summary ? SUMMARY_PROMPT : PAGE_PROMPT) &&
-          count(text, PAGE_PROMPT) == prompts && atSummary == summary) {
-        // Waiting for a key, and still a moment later.
-        if (!session_->waitForKeyWaitModes(true)) return false;
-        // Every byte is handed over as it comes: Enter as 13, Ctrl-S and
-        // Ctrl-Q as keys rather than as the terminal's flow control.
-        EXPECT_EQ(session_->modes().c_iflag & (ICRNL | INLCR | IGNCR | IXON), 0u);
-        session_->drain(100);
-        return session_->running() && written() == text;
-      }
-    }
-    ADD_FAILURE() << "not waiting as expected:\n" << written();
-    return false;
+    return ::waitsAt(*session_, report(), prompts, summary);
   }
 
   void press(const std::string& key) { session_->send(key); }

@@ -1,6 +1,9 @@
 // What the end-to-end tests look for in a report, and how they read one.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <termios.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,4 +33,27 @@ inline Launch launchOf(std::vector<std::string> arguments) {
   Launch launch;
   launch.arguments = std::move(arguments);
   return launch;
+}
+
+// True when the program, writing its report to `report`, waits for a key with
+// exactly `prompts` page prompts written and, if `summary`, the summary too:
+// in the terminal's wait modes, and still a moment later.
+inline bool waitsAt(PtySession& session, const std::filesystem::path& report, std::size_t prompts,
+                    bool summary) {
+  for (int tries = 0; tries < scaled(100); ++tries) {
+    session.drain(20);
+    std::string text = readReport(report);
+    bool atSummary = text.ends_with(SUMMARY_PROMPT);
+    if (text.ends_with(summary ? SUMMARY_PROMPT : PAGE_PROMPT) &&
+        count(text, PAGE_PROMPT) == prompts && atSummary == summary) {
+      if (!session.waitForKeyWaitModes(true)) return false;
+      // Every byte is handed over as it comes: Enter as 13, Ctrl-S and
+      // Ctrl-Q as keys rather than as the terminal's flow control.
+      EXPECT_EQ(session.modes().c_iflag & (ICRNL | INLCR | IGNCR | IXON), 0u);
+      session.drain(100);
+      return session.running() && readReport(report) == text;
+    }
+  }
+  ADD_FAILURE() << "not waiting as expected:\n" << readReport(report);
+  return false;
 }

@@ -68,19 +68,7 @@ class ConsoleRun {
   // True when the program waits for a key with exactly `prompts` page prompts
   // written and, if `summary`, the summary too.
   bool waitsAt(std::size_t prompts, bool summary) {
-    for (int tries = 0; tries < scaled(100); ++tries) {
-      session_->drain(20);
-      std::string text = written();
-      bool atSummary = text.ends_with(SUMMARY_PROMPT);
-      if (text.ends_with(summary ? SUMMARY_PROMPT : PAGE_PROMPT) &&
-          count(text, PAGE_PROMPT) == prompts && atSummary == summary) {
-        if (!session_->waitForKeyWaitModes(true)) return false;
-        session_->drain(100);
-        return session_->running() && written() == text;
-      }
-    }
-    ADD_FAILURE() << "not waiting as expected:\n" << written();
-    return false;
+    return ::waitsAt(*session_, report(), prompts, summary);
   }
 
   void press(const std::string& key) { session_->send(key); }
