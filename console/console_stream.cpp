@@ -31,6 +31,12 @@ ConsoleStream& ConsoleStream::textMaskingControls(std::string_view s) {
   std::string_view value(pending_.data() + start, pending_.size() - start);
   std::size_t to = start;
   for (std::size_t i = 0; i < value.size();) {
+    auto byte = static_cast<unsigned char>(value[i]);
+    if (byte < 0x80) {  // most of what mail holds
+      pending_[to++] = isControl(byte) ? '?' : value[i];
+      ++i;
+      continue;
+    }
     std::size_t length = utf8SequenceLength(value.substr(i));
     if (length == 2 && static_cast<unsigned char>(value[i]) == 0xc2 &&
         static_cast<unsigned char>(value[i + 1]) <= 0x9f) {
