@@ -8,21 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 
 #include "mailfolder/mail_folder.h"
+#include "mailfolder/read_limit.h"
 
 namespace {
 
-// Reads an opened message. Its type is checked lazily, at the second read:
-// the first read of anything opened without blocking is harmless (a FIFO
-// gives no data, a directory an error), and most new mail ends its header
-// within the first block, which saves a system call per file. A file that
-// turns out not to be regular is read no further, and a regular one no
-// further than its size at that check, in whole blocks and at least one: so
-// neither a device nor a pseudo-file that never ends (a link to one in /proc
-// claims size 0) can hold or flood the check, and a message still being
-// written is read as it was then.
+// Reads an opened message, as far as its ReadLimit lets it: a file that
+// turns out not to be regular is read no further.
 class DescriptorFile : public MessageFile {
  public:
   explicit DescriptorFile(int fd) : fd_(fd) {}
@@ -31,38 +24,29 @@ class DescriptorFile : public MessageFile {
   ~DescriptorFile() override { close(fd_); }
 
   long read(char* buffer, std::size_t size) override {
-    if (readBefore_ && !checked_) {
-      checked_ = true;
-      if (!takeBound()) return -1;
-    }
-    readBefore_ = true;
-    if (checked_) size = std::min(size, bound_ - done_);
+    if (limit_.wantsSize() && !takeSize()) return -1;
+    size = limit_.allowed(size);
     if (size == 0) return 0;
     while (true) {
       ssize_t n = ::read(fd_, buffer, size);
-      if (n > 0) done_ += static_cast<std::size_t>(n);
+      if (n > 0) limit_.count(static_cast<std::size_t>(n));
       if (n >= 0 || errno != EINTR) return static_cast<long>(n);
     }
   }
 
  private:
-  bool takeBound() {
-    bound_ = done_;  // not regular: nothing more
+  bool takeSize() {
     struct stat status {};
-    if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    auto size = static_cast<std::uintmax_t>(std::max<off_t>(status.st_size, 1));
-    auto blocks = (size + READ_BLOCK - 1) / READ_BLOCK;
-    bound_ = static_cast<std::size_t>(
-        std::min<std::uintmax_t>(blocks * READ_BLOCK, std::numeric_limits<std::size_t>::max()));
-    bound_ = std::max(bound_, done_);
+    if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+      limit_.stopHere();
+      return false;
+    }
+    limit_.limitTo(static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)));
     return true;
   }
 
   int fd_;
-  std::size_t done_ = 0;  // bytes read so far
-  bool readBefore_ = false;
-  bool checked_ = false;
-  std::size_t bound_ = 0;  // once checked: where reading ends
+  ReadLimit limit_;
 };
 
 class PosixMailFolder : public MailFolder {

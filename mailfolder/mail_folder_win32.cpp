@@ -10,13 +10,12 @@
 
 #include "mailfolder/long_path.h"
 #include "mailfolder/mail_folder.h"
+#include "mailfolder/read_limit.h"
 #include "wintext/windows_text.h"
 
 namespace {
 
-// Read no further than the file's size when its second block is asked for,
-// in whole blocks and at least one: a message still being written is read as
-// it was then, and nothing can make the read go on for ever.
+// Reads an opened message, as far as its ReadLimit lets it.
 class WindowsMessageFile : public MessageFile {
  public:
   explicit WindowsMessageFile(HANDLE file) : file_(file) {}
@@ -25,33 +24,23 @@ class WindowsMessageFile : public MessageFile {
   ~WindowsMessageFile() override { CloseHandle(file_); }
 
   long read(char* buffer, std::size_t size) override {
-    if (readBefore_ && !checked_) {
-      checked_ = true;
-      takeBound();
+    if (limit_.wantsSize()) {
+      LARGE_INTEGER bytes{};
+      limit_.limitTo(GetFileSizeEx(file_, &bytes) && bytes.QuadPart > 0
+                         ? static_cast<std::uint64_t>(bytes.QuadPart)
+                         : 0);
     }
-    readBefore_ = true;
-    if (checked_) size = std::min<std::uint64_t>(size, bound_ - done_);
+    size = limit_.allowed(size);
     if (size == 0) return 0;
     DWORD got = 0;
     if (!ReadFile(file_, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
-    done_ += got;
+    limit_.count(got);
     return static_cast<long>(got);
   }
 
  private:
-  void takeBound() {
-    LARGE_INTEGER size{};
-    std::uint64_t bytes = GetFileSizeEx(file_, &size) && size.QuadPart > 0
-                              ? static_cast<std::uint64_t>(size.QuadPart)
-                              : 1;
-    bound_ = std::max((bytes + READ_BLOCK - 1) / READ_BLOCK * READ_BLOCK, done_);
-  }
-
   HANDLE file_;
-  std::uint64_t done_ = 0;  // bytes read so far
-  bool readBefore_ = false;
-  bool checked_ = false;
-  std::uint64_t bound_ = 0;  // once checked: where reading ends
+  ReadLimit limit_;
 };
 
 constexpr DWORD NOT_COUNTED =
