@@ -338,17 +338,6 @@ TEST_P(FailedWrite, EndsTheCheckWithoutReadingOrWaitingFurther) {
 INSTANTIATE_TEST_SUITE_P(Table, FailedWrite, testing::ValuesIn(FAILED_WRITE_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// Counts the readers a check starts, and starts them as the program does.
-struct CountingStarter {
-  std::size_t started = 0;
-  ThreadStarter starter() {
-    return [this](std::function<void()> work) {
-      ++started;
-      return startReaderThread(std::move(work));
-    };
-  }
-};
-
 TEST(CheckRun, ASmallFolderStartsNoReaderThread) {
   for (int count = 0; count <= 11; ++count) {
     CountingStarter threads;

@@ -117,16 +117,16 @@ MessageSummary expectedSummary(std::size_t index) {
   return index % 3 == 2 ? MessageSummary{} : summaryOf(index);
 }
 
-// Counts the readers a run starts, and starts them as the program does.
-struct CountingStarter {
-  std::size_t started = 0;
-  ThreadStarter starter() {
-    return [this](std::function<void()> work) {
-      ++started;
-      return startReaderThread(std::move(work));
-    };
+// Takes every message, each over what the one before it left, and checks it
+// is the folder's next, with its own values.
+void expectAllInOrder(ReadAhead& messages, std::size_t count) {
+  MessageSummary summary{"stale", "stale", "stale"};
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_TRUE(messages.next(summary)) << i;
+    EXPECT_EQ(summary, expectedSummary(i)) << i;
   }
-};
+  EXPECT_FALSE(messages.next(summary));
+}
 
 // Every reader from the start, none held back for a small folder.
 ReadAheadPlan forced(std::size_t readers, std::size_t window) {
@@ -144,12 +144,7 @@ TEST(ReadAhead, ReadsThatFinishOutOfOrderStillComeInTheFolderOrder) {
   auto folder = std::make_shared<ScriptedFolder>(count, reversedGroups(count, readers));
   {
     ReadAhead messages(folder, forced(readers, 16));
-    MessageSummary summary{"stale", "stale", "stale"};
-    for (std::size_t i = 0; i < count; ++i) {
-      ASSERT_TRUE(messages.next(summary)) << i;
-      EXPECT_EQ(summary, expectedSummary(i)) << i;
-    }
-    EXPECT_FALSE(messages.next(summary));
+    expectAllInOrder(messages, count);
     EXPECT_FALSE(messages.hasNext());
   }
   EXPECT_FALSE(folder->watchdogFired);
@@ -190,12 +185,7 @@ TEST(ReadAhead, SmallFoldersStartNoThread) {
     plan.startThread = threads.starter();
     auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
     ReadAhead messages(folder, plan);
-    MessageSummary summary;
-    for (std::size_t i = 0; i < count; ++i) {
-      ASSERT_TRUE(messages.next(summary));
-      EXPECT_EQ(summary, expectedSummary(i));
-    }
-    EXPECT_FALSE(messages.next(summary));
+    expectAllInOrder(messages, count);
     EXPECT_EQ(threads.started, 0u) << count;
     EXPECT_EQ(messages.readersStarted(), 0u) << count;
   }
@@ -224,12 +214,7 @@ TEST(ReadAhead, WithoutThreadsEverythingIsReadInTheCallersTurn) {
     const std::size_t count = 30;
     auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
     ReadAhead messages(folder, plan);
-    MessageSummary summary;
-    for (std::size_t i = 0; i < count; ++i) {
-      ASSERT_TRUE(messages.next(summary));
-      EXPECT_EQ(summary, expectedSummary(i));
-    }
-    EXPECT_FALSE(messages.next(summary));
+    expectAllInOrder(messages, count);
     EXPECT_EQ(messages.readersStarted(), 0u);
   }
 }

@@ -243,6 +243,24 @@ void expectEndOnHangUp(PtySession& session) {
 
 class StoppedWithCtrlZ : public testing::TestWithParam<AfterStopCase> {};
 
+// Types Ctrl-Z at the summary's wait; the stopped job's process group, or 0.
+pid_t stopAtTheSummaryWait(PtySession& session) {
+  if (!session.waitFor(SUMMARY_PROMPT) || !session.waitForKeyWaitModes(true)) {
+    ADD_FAILURE() << "not waiting at the summary";
+    return 0;
+  }
+  pid_t job = session.foregroundGroup();
+  if (job <= 0) {
+    ADD_FAILURE() << "no foreground job";
+    return 0;
+  }
+  session.send("\x1a");
+  EXPECT_TRUE(session.waitForKeyWaitModes(false)) << "the modes were not restored when stopped";
+  for (int tries = 0; tries < scaled(100) && processState(job) != 'T'; ++tries) session.drain(10);
+  EXPECT_EQ(processState(job), 'T');
+  return processState(job) == 'T' ? job : 0;
+}
+
 // The interrupted read leaves errno at EINTR; what comes after must not mistake
 // that for another interruption.
 TEST_P(StoppedWithCtrlZ, TheTerminalEchoesAndTheWaitGoesOnAfterwards) {
@@ -255,14 +273,8 @@ TEST_P(StoppedWithCtrlZ, TheTerminalEchoesAndTheWaitGoesOnAfterwards) {
   // The stand-in shell outlives a hang-up to pass on how the program ended.
   launch.ignoredSignals = {SIGHUP};
   PtySession session(launch);
-  ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT));
-  ASSERT_TRUE(session.waitForKeyWaitModes(true));
-  pid_t job = session.foregroundGroup();
+  pid_t job = stopAtTheSummaryWait(session);
   ASSERT_GT(job, 0);
-  session.send("\x1a");
-  ASSERT_TRUE(session.waitForKeyWaitModes(false));
-  for (int tries = 0; tries < scaled(100) && processState(job) != 'T'; ++tries) session.drain(10);
-  EXPECT_EQ(processState(job), 'T');
   // Continued, the program may find the terminal already gone.
   if (c.hangsUpWhileStopped) session.hangUp();
   kill(-job, SIGCONT);
@@ -318,14 +330,8 @@ TEST(Terminal, StoppedWithCtrlZModesChangedMeanwhileAreKeptAndRestoredAtTheEnd) 
   Launch launch = launchOf({folder.str(), "ann", "mercury"});
   launch.ownProcessGroup = true;
   PtySession session(launch);
-  ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT));
-  ASSERT_TRUE(session.waitForKeyWaitModes(true));
-  pid_t job = session.foregroundGroup();
+  pid_t job = stopAtTheSummaryWait(session);
   ASSERT_GT(job, 0);
-  session.send("\x1a");
-  ASSERT_TRUE(session.waitForKeyWaitModes(false));
-  for (int tries = 0; tries < scaled(100) && processState(job) != 'T'; ++tries) session.drain(10);
-  ASSERT_EQ(processState(job), 'T');
   termios changed = session.modes();  // stty ixany -echoe, as the user might
   changed.c_iflag |= IXANY;
   changed.c_lflag &= ~static_cast<tcflag_t>(ECHOE);

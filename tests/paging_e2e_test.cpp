@@ -8,18 +8,12 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/paged_run.h"
 #include "tests/pty_session.h"
 #include "tests/report_text.h"
 #include "tests/temp_folder.h"
 
 namespace {
-
-// A folder of `messages` new-mail files, each with its number as subject.
-void fill(const TempFolder& folder, int messages) {
-  for (int i = 1; i <= messages; ++i) {
-    folder.message("m" + std::to_string(i) + ".CNM", "day", "s" + std::to_string(i), "f");
-  }
-}
 
 // The entry numbers in a report, in the order written.
 std::vector<int> entryNumbers(const std::string& text) {
@@ -57,40 +51,6 @@ testing::AssertionResult wellFormed(const std::string& text) {
   }
   return testing::AssertionSuccess();
 }
-
-class PagedRun {
- public:
-  PagedRun(int messages, std::vector<std::string> options) {
-    fill(folder_, messages);
-    Launch launch;
-    launch.arguments = std::move(options);
-    launch.arguments.insert(launch.arguments.end(), {folder_.str(), "ann", "mercury"});
-    launch.standardOutput = report();
-    session_ = std::make_unique<PtySession>(launch);
-  }
-
-  std::string report() const { return (out_.path() / "report").string(); }
-  std::string written() const { return readReport(report()); }
-
-  // True when the program is waiting with exactly `prompts` page prompts written
-  // and, if `summary`, the summary written.
-  bool waitsAt(std::size_t prompts, bool summary) {
-    return ::waitsAt(*session_, report(), prompts, summary);
-  }
-
-  void press(const std::string& key) { session_->send(key); }
-
-  int finish() {
-    int status = -1;
-    EXPECT_TRUE(session_->waitExit(status));
-    return status;
-  }
-
- private:
-  TempFolder folder_;
-  TempFolder out_;
-  std::unique_ptr<PtySession> session_;
-};
 
 // A key pressed (none for the first step), then where the program must wait.
 struct Step {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "console/console_stream.h"
 #include "console/keyboard.h"
 #include "headers/message_file.h"
+#include "readahead/read_ahead.h"
 
 // Collects everything written.
 class StringSink : public OutputSink {
@@ -54,4 +56,15 @@ class ScriptedKeys : public KeySource {
   const StringSink& screen_;
   std::vector<int> keys_;
   std::size_t next_ = 0;
+};
+
+// Counts the readers a read-ahead starts, and starts them as the program does.
+struct CountingStarter {
+  std::size_t started = 0;
+  ThreadStarter starter() {
+    return [this](std::function<void()> work) {
+      ++started;
+      return startReaderThread(std::move(work));
+    };
+  }
 };

@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/paged_run.h"
 #include "tests/pty_session.h"
 #include "tests/report_text.h"
 #include "tests/temp_folder.h"
@@ -45,49 +46,9 @@ const std::string EMOJI = "\xf0\x9f\x93\xac";
 // Sixteen full entries: page prompts after the 5th, 10th and 15th.
 constexpr int THREE_PAGES = 16;
 
-class ConsoleRun {
- public:
-  // With `reportToFile` the report goes to a file and the terminal is only
-  // the keyboard, as wine's console redraws what it is shown.
-  ConsoleRun(int messages, std::vector<std::string> arguments, bool reportToFile = true) {
-    for (int i = 1; i <= messages; ++i) {
-      folder_.message("m" + std::to_string(i) + ".CNM", "day", "s" + std::to_string(i), "f");
-    }
-    Launch launch;
-    launch.arguments = {folder_.str()};
-    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
-    if (reportToFile) launch.standardOutput = report();
-    session_ = std::make_unique<PtySession>(launch);
-  }
-
-  const TempFolder& folder() const { return folder_; }
-  PtySession& session() { return *session_; }
-  std::string report() const { return (out_.path() / "report").string(); }
-  std::string written() const { return readReport(report()); }
-
-  // True when the program waits for a key with exactly `prompts` page prompts
-  // written and, if `summary`, the summary too.
-  bool waitsAt(std::size_t prompts, bool summary) {
-    return ::waitsAt(*session_, report(), prompts, summary);
-  }
-
-  void press(const std::string& key) { session_->send(key); }
-
-  int finish() {
-    int status = -1;
-    EXPECT_TRUE(session_->waitExit(status));
-    return status;
-  }
-
- private:
-  TempFolder folder_;
-  TempFolder out_;
-  std::unique_ptr<PtySession> session_;
-};
-
 TEST(WindowsConsole, AltCIsATwoPartCodeNotC) {
   ONLY_AGAINST_THE_WINDOWS_PROGRAM();
-  ConsoleRun run(THREE_PAGES, {"ann", "mercury"});
+  PagedRun run(THREE_PAGES, {});
   ASSERT_TRUE(run.waitsAt(1, false));
   // Meta sends escape: wine's console makes ESC c into Alt+C, whose 0 passes
   // this prompt and whose scan code 46 the next.
@@ -103,7 +64,7 @@ TEST(WindowsConsole, AltCIsATwoPartCodeNotC) {
 
 TEST(WindowsConsole, ACharacterBeyond16BitsPassesOnePromptOnly) {
   ONLY_AGAINST_THE_WINDOWS_PROGRAM();
-  ConsoleRun run(THREE_PAGES, {"ann", "mercury"});
+  PagedRun run(THREE_PAGES, {});
   ASSERT_TRUE(run.waitsAt(1, false));
   run.press("\xf0\x9f\x98\x80");  // U+1F600, two UTF-16 units
   ASSERT_TRUE(run.waitsAt(2, false));
