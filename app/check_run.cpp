@@ -1,7 +1,9 @@
 #include "app/check_run.h"
 
 #include "app/login_time.h"
+#include "app/stuck_call_line.h"
 #include "console/page_pause.h"
+#include "deadline/watched_folder.h"
 
 namespace {
 
@@ -34,36 +36,66 @@ int printEntry(unsigned long number, const MessageSummary& summary, const CheckO
   return lines + 1;
 }
 
-int runCheck(const CheckOptions& options, const CheckArguments& arguments, CheckContext& context) {
+CheckResult runCheck(const CheckOptions& options, const CheckArguments& arguments,
+                     CheckContext& context) {
   ConsoleStream& report = context.report;
   Pager pager(options.continuous, report, context.keys);
 
   std::tm loginTime = context.localTime();
-  // Starts no reader yet: they come once the folder shows enough messages.
-  auto messages =
-      std::make_unique<ReadAhead>(context.openFolder(arguments.mailPath), context.readAhead);
-  // Everything the check needs from the system beyond reading is open now.
-  if (context.confine) context.confine();
-
-  if (messages->hasNext() || !options.hideWhenEmpty) {
+  // Unless they depend on there being mail, the opening lines come before the
+  // folder is touched: a folder that does not answer leaves no blank screen.
+  bool opened = false;
+  auto open = [&] {
     printOpeningLines(arguments, loginTime, report);
     pager.count(3);
+    opened = true;
+  };
+  if (!options.hideWhenEmpty) open();
+
+  unsigned long count = 0;
+  // Where a call did not return, the report ends with the entries shown.
+  auto endReport = [&](const StuckCall* stuck) {
+    if (stuck != nullptr && context.errors != nullptr) {
+      printStuckCall(*context.errors, arguments.mailPath, context.deadline, *stuck);
+    }
+    if (opened && !report.failed()) {
+      report.text("  ").number(count);
+      pager.promptForKey(" New message(s).  Press any key to continue...");
+      report.lineEnd().lineEnd();
+    }
+  };
+  // A call stuck on this thread is seen from the watching thread, which
+  // ends the check and the process there; this thread goes no further.
+  FolderWatch watch(WatchPlan{context.deadline, context.startWatch, context.confineThread},
+                    [&](const StuckCall& stuck) {
+                      endReport(&stuck);
+                      if (context.endProcess) context.endProcess(CheckResult::incomplete);
+                    });
+
+  ReadAheadPlan plan = context.readAhead;
+  plan.deadline = context.deadline;
+  // Starts no reader yet: they come once the folder shows enough messages.
+  auto messages = std::make_unique<ReadAhead>(
+      openWatchedFolder(context.openFolder, arguments.mailPath), std::move(plan));
+  // Everything the check needs from the system beyond reading is open now.
+  if (context.confine) {
+    context.confine();
+    watch.confineWatchingThread();
   }
+
+  if (options.hideWhenEmpty && messages->hasNext()) open();
   // A report that cannot be written ends the check: nothing more is read and
   // nobody is asked for a key in front of a blank screen.
   MessageSummary summary;
-  unsigned long count = 0;
   while (!report.failed() && messages->next(summary)) {
     pager.count(printEntry(++count, summary, options, report));
     pager.pauseIfPageFull();
   }
+  // A reader's call that did not return: the caller gave up waiting for it.
+  std::optional<StuckCall> stuck = messages->stuck();
   // Lets go of the folder, and of readers without waiting for them.
   messages.reset();
 
-  if ((count > 0 || !options.hideWhenEmpty) && !report.failed()) {
-    report.text("  ").number(count);
-    pager.promptForKey(" New message(s).  Press any key to continue...");
-    report.lineEnd().lineEnd();
-  }
-  return 0;
+  endReport(stuck ? &*stuck : nullptr);
+  return stuck ? CheckResult::incomplete : CheckResult::complete;
 }

@@ -9,9 +9,14 @@
 #include "app/options.h"
 #include "console/console_stream.h"
 #include "console/keyboard.h"
+#include "deadline/folder_watch.h"
 #include "headers/message_headers.h"
 #include "mailfolder/mail_folder.h"
 #include "readahead/read_ahead.h"
+
+// How a check ended: with every message, or without the rest of them when a
+// call on the folder or a message did not return within the deadline.
+enum class CheckResult { complete, incomplete };
 
 // What the check takes from its caller, so that it runs the same against the
 // real terminal and folder or against scripted ones.
@@ -25,10 +30,24 @@ struct CheckContext {
   std::function<void()> confine = nullptr;
   // How the folder's messages are read ahead of the report.
   ReadAheadPlan readAhead = {};
+  // How long one call on the folder or a message may go without an answer
+  // before the check ends without it.
+  SteadyClock::duration deadline = DEFAULT_DEADLINE;
+  // Starts the thread that watches this thread's calls; empty: none.
+  WatchThreadStarter startWatch = startReaderThread;
+  // Gives a thread that exists when the process confines itself the same
+  // confinement; may be empty.
+  std::function<void()> confineThread = nullptr;
+  // Where the line about a call that did not return goes; may be null.
+  ConsoleStream* errors = nullptr;
+  // Called on the watching thread once it has ended the check there, because
+  // a call on this thread did not return: ends the process.
+  std::function<void(CheckResult)> endProcess = nullptr;
 };
 
-// Runs the whole check; returns exit status 0.
-int runCheck(const CheckOptions& options, const CheckArguments& arguments, CheckContext& context);
+// Runs the whole check.
+CheckResult runCheck(const CheckOptions& options, const CheckArguments& arguments,
+                     CheckContext& context);
 
 // Writes entry `number` from `summary` as the options select; returns the
 // number of report lines it counts.

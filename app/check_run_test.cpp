@@ -79,7 +79,8 @@ CheckedRun check(std::optional<std::vector<FakeMessage>> messages, CheckOptions 
                            return std::make_unique<FakeFolder>(*messages);
                          }};
     context.readAhead = std::move(plan);
-    EXPECT_EQ(runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context), 0);
+    EXPECT_EQ(runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context),
+              CheckResult::complete);
   }
   return CheckedRun{screen.written, scripted.shownAtWait};
 }

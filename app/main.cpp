@@ -4,8 +4,11 @@
 //   0    the check ran and its report was written
 //   1    the report could not be written (a full disk; a closed pipe only
 //        where SIGPIPE was ignored at start, else SIGPIPE ends the program):
-//        the check ended at the first failed write
+//        the check ended at the first failed write;
+//        or the report is incomplete: a call on the folder or a message did
+//        not return within the deadline, and the check ended without it
 //   255  the command line was wrong; the usage text was written
+#include <cstdlib>
 #include <cstring>
 
 #include "app/arguments.h"
@@ -21,7 +24,34 @@ namespace {
 
 constexpr int EXIT_CHECKED = 0;
 constexpr int EXIT_WRITE_FAILED = 1;
+constexpr int EXIT_INCOMPLETE = 1;
 constexpr int EXIT_USAGE = 255;
+
+int exitStatus(CheckResult result, ConsoleStream& reportStream, ConsoleStream& errorStream) {
+  reportStream.flush();
+  if (reportStream.failed()) {
+    errorStream.text("tarnic: cannot write the report: ")
+        .text(std::strerror(reportStream.error()))
+        .lineEnd();
+    return EXIT_WRITE_FAILED;
+  }
+  return result == CheckResult::complete ? EXIT_CHECKED : EXIT_INCOMPLETE;
+}
+
+// For the tests only, which cannot wait five seconds per case: a deadline in
+// milliseconds from TARNIC_TEST_DEADLINE_MS. Not meant for users.
+SteadyClock::duration deadlineFromEnvironment() {
+  const char* given = std::getenv("TARNIC_TEST_DEADLINE_MS");
+  if (given == nullptr) return DEFAULT_DEADLINE;
+  char* end = nullptr;
+  unsigned long ms = std::strtoul(given, &end, 10);
+  if (end == given || *end != '\0' || ms == 0 || ms > 3600000) return DEFAULT_DEADLINE;
+  return std::chrono::milliseconds(ms);
+}
+
+// Until the process confines itself every thread at once, the watching
+// thread started before confinement has nothing of its own to take.
+void confineWatchingThread() {}
 
 }  // namespace
 
@@ -45,13 +75,14 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();
   CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confineProcess};
-  int status = runCheck(options, arguments, context);
-  reportStream.flush();
-  if (reportStream.failed()) {
-    errorStream.text("tarnic: cannot write the report: ")
-        .text(std::strerror(reportStream.error()))
-        .lineEnd();
-    return EXIT_WRITE_FAILED;
-  }
-  return status == 0 ? EXIT_CHECKED : status;
+  context.deadline = deadlineFromEnvironment();
+  context.confineThread = confineWatchingThread;
+  context.errors = &errorStream;
+  // The watching thread ends the process while this one is stuck in a call:
+  // nothing may be torn down under it.
+  context.endProcess = [&](CheckResult result) {
+    std::_Exit(exitStatus(result, reportStream, errorStream));
+  };
+  CheckResult result = runCheck(options, arguments, context);
+  return exitStatus(result, reportStream, errorStream);
 }

@@ -35,6 +35,7 @@ struct ReadAhead::Window {
     std::string name;
     MessageSummary summary;
     bool done = false;
+    CallRecord calls;  // the reader's file-system call in progress
   };
 
   Window(std::shared_ptr<MailFolder> from, std::size_t size)
@@ -54,11 +55,33 @@ struct ReadAhead::Window {
       std::size_t n = claimed++;
       Slot& claim = slot(n);
       lock.unlock();
-      readMessage(*folder, claim.name, claim.summary);
+      {
+        CallRecord::Use use(claim.calls);
+        readMessage(*folder, claim.name, claim.summary);
+      }
       lock.lock();
       claim.done = true;
       if (awaiting && taken == n) finished.notify_one();
     }
+  }
+
+  // Waits until a reader has read `slot`; false when it gave up on a call
+  // that has not returned within `deadline`. Only time inside one call
+  // counts: a slow folder whose every call returns in time is waited for as
+  // long as it takes.
+  bool waitFor(Slot& slot, std::unique_lock<std::mutex>& lock,
+               std::optional<SteadyClock::duration> deadline, std::optional<StuckCall>& stuck) {
+    if (!deadline) {
+      finished.wait(lock, [&slot] { return slot.done; });
+      return true;
+    }
+    while (!slot.done) {
+      SteadyClock::time_point checkAgain;
+      stuck = slot.calls.takeOverIfDue(*deadline, checkAgain);
+      if (stuck) return false;
+      finished.wait_until(lock, checkAgain);
+    }
+    return true;
   }
 
   std::shared_ptr<MailFolder> folder;
@@ -140,13 +163,13 @@ bool ReadAhead::next(MessageSummary& summary) {
     while (started_ < plan_.firstReaders && startReader()) {
     }
   }
-  take(summary);
+  if (!take(summary)) return false;
   // Freed slots take the next names before the caller writes this entry.
   list();
   return true;
 }
 
-void ReadAhead::take(MessageSummary& summary) {
+bool ReadAhead::take(MessageSummary& summary) {
   Window& w = *window_;
   std::size_t n = w.taken;
   Window::Slot& slot = w.slot(n);
@@ -166,10 +189,12 @@ void ReadAhead::take(MessageSummary& summary) {
   } else {
     lock.lock();
     w.awaiting = true;
-    w.finished.wait(lock, [&slot] { return slot.done; });
+    bool read = w.waitFor(slot, lock, plan_.deadline, stuck_);
     w.awaiting = false;
+    if (!read) return false;
     slot.done = false;
     std::swap(summary, slot.summary);  // both keep their storage for later messages
   }
   w.taken = n + 1;
+  return true;
 }

@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "deadline/call_record.h"
 #include "headers/message_headers.h"
 #include "mailfolder/mail_folder.h"
 
@@ -41,6 +43,9 @@ struct ReadAheadPlan {
   // A folder that lists no more than this many messages starts no reader.
   std::size_t startAbove = 10;
   ThreadStarter startThread = startReaderThread;
+  // How long a reader's file-system call may take while the caller waits for
+  // its message; none: as long as it takes.
+  std::optional<SteadyClock::duration> deadline;
 };
 
 class ReadAhead {
@@ -56,8 +61,11 @@ class ReadAhead {
   // Whether another message follows; lists ahead as far as the window goes.
   bool hasNext();
   // The next message's summary (empty values for a file that cannot be
-  // opened); false when none is left. Waits for that message only.
+  // opened); false when none is left. Waits for that message only, and gives
+  // up on it when a reader's call has not returned within the deadline.
   bool next(MessageSummary& summary);
+  // The call given up on, once `next` has.
+  const std::optional<StuckCall>& stuck() const { return stuck_; }
 
   std::size_t readersStarted() const { return started_; }
 
@@ -66,9 +74,10 @@ class ReadAhead {
 
   void list();
   bool startReader();
-  void take(MessageSummary& summary);
+  bool take(MessageSummary& summary);
 
   std::shared_ptr<Window> window_;
   ReadAheadPlan plan_;
   std::size_t started_ = 0;
+  std::optional<StuckCall> stuck_;
 };

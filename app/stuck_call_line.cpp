@@ -1,0 +1,45 @@
+#include "app/stuck_call_line.h"
+
+namespace {
+
+const char* callText(FolderCall what) {
+  switch (what) {
+    case FolderCall::openingFolder:
+      return "opening the folder";
+    case FolderCall::listing:
+      return "listing the folder";
+    case FolderCall::openingMessage:
+      return "opening ";
+    case FolderCall::reading:
+      return "reading ";
+    case FolderCall::closingMessage:
+      return "closing ";
+    case FolderCall::closingFolder:
+      return "closing the folder";
+  }
+  return "waiting";
+}
+
+// Whole seconds as a number; a deadline set in milliseconds with up to three decimals.
+void printSeconds(ConsoleStream& errors, SteadyClock::duration deadline) {
+  auto ms = static_cast<unsigned long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline).count());
+  errors.number(ms / 1000);
+  unsigned long fraction = ms % 1000;
+  if (fraction == 0) return;
+  std::string digits = std::to_string(1000 + fraction).substr(1);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  errors.text(".").text(digits);
+}
+
+}  // namespace
+
+void printStuckCall(ConsoleStream& errors, const std::string& mailPath,
+                    SteadyClock::duration deadline, const StuckCall& stuck) {
+  // The name comes from the folder, the path from the command line: neither
+  // may drive the terminal.
+  errors.text("tarnic: ").textMaskingControls(mailPath).text(": no answer for ");
+  printSeconds(errors, deadline);
+  errors.text(" s while ").text(callText(stuck.what)).textMaskingControls(stuck.name);
+  errors.text("; the report ends here").lineEnd();
+}

@@ -1,0 +1,65 @@
+#include "deadline/call_record.h"
+
+#include <thread>
+
+namespace {
+
+thread_local CallRecord* tCurrent = nullptr;
+
+// A thread that lost its call for good: the watcher ends the process.
+[[noreturn]] void waitForTheEnd() {
+  while (true) std::this_thread::sleep_for(std::chrono::hours(24));
+}
+
+std::int64_t ticksNow() {
+  // A steady clock never reads as IDLE or TAKEN_OVER after start-up; should
+  // one start at its epoch, the first tick is moved on.
+  std::int64_t ticks = SteadyClock::now().time_since_epoch().count();
+  return ticks > 0 ? ticks : 1;
+}
+
+}  // namespace
+
+void CallRecord::beginCall(FolderCall what, const std::string* name) {
+  CallRecord* record = tCurrent;
+  if (record == nullptr) return;
+  record->what_.store(what, std::memory_order_relaxed);
+  record->name_.store(name, std::memory_order_relaxed);
+  record->started_.store(ticksNow(), std::memory_order_release);
+}
+
+void CallRecord::endCall() {
+  CallRecord* record = tCurrent;
+  if (record == nullptr) return;
+  if (record->started_.exchange(IDLE, std::memory_order_acq_rel) == TAKEN_OVER) waitForTheEnd();
+}
+
+CallRecord::Use::Use(CallRecord& record) : previous_(tCurrent) {
+  tCurrent = &record;
+}
+
+CallRecord::Use::~Use() {
+  tCurrent = previous_;
+}
+
+std::optional<StuckCall> CallRecord::takeOverIfDue(SteadyClock::duration deadline,
+                                                   SteadyClock::time_point& checkAgain) {
+  SteadyClock::time_point now = SteadyClock::now();
+  std::int64_t started = started_.load(std::memory_order_acquire);
+  // A call that starts after this look is due a whole deadline later.
+  checkAgain = now + deadline;
+  if (started == IDLE || started == TAKEN_OVER) return std::nullopt;
+  SteadyClock::time_point due = SteadyClock::time_point(SteadyClock::duration(started)) + deadline;
+  if (now < due) {
+    checkAgain = due;
+    return std::nullopt;
+  }
+  // Lost when the call has just returned: the next one is checked later.
+  if (!started_.compare_exchange_strong(started, TAKEN_OVER, std::memory_order_acq_rel)) {
+    return std::nullopt;
+  }
+  StuckCall stuck;
+  stuck.what = what_.load(std::memory_order_relaxed);
+  if (const std::string* name = name_.load(std::memory_order_relaxed)) stuck.name = *name;
+  return stuck;
+}

@@ -1,0 +1,73 @@
+// What a thread is doing on the file system, kept so that another thread can
+// see a call that does not return (a network folder whose server went
+// silent) and end the check without it.
+//
+// A thread marks the start and end of each call on the folder or a message
+// in its current record: a clock read and two stores, no lock and no wake-up.
+// The watching thread reads the record when it wakes on its own timer. Once
+// a call has run for the deadline, the watcher takes it over: from then on
+// the thread that made it goes no further, even if the call returns after all.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The kinds of call, as the line about a stuck one names them.
+enum class FolderCall : std::uint8_t {
+  openingFolder,
+  listing,
+  openingMessage,
+  reading,
+  closingMessage,
+  closingFolder,
+};
+
+// A call that did not return within the deadline: what it was, and the
+// message it was on (empty for the folder's own calls).
+struct StuckCall {
+  FolderCall what = FolderCall::listing;
+  std::string name;
+};
+
+class CallRecord {
+ public:
+  // Marks the start of a call on the calling thread's current record, if it
+  // has one; `name` must stay alive until `endCall`.
+  static void beginCall(FolderCall what, const std::string* name = nullptr);
+  // Marks its end. A thread whose call was taken over waits here until the
+  // process ends: what it would do next is no longer its to do.
+  static void endCall();
+
+  // The record the calling thread's calls go to while it lives.
+  class Use {
+   public:
+    explicit Use(CallRecord& record);
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    ~Use();
+
+   private:
+    CallRecord* previous_;
+  };
+
+  // For the watcher: when the call in progress has run for `deadline`, takes
+  // it over and returns it; otherwise nothing, and `checkAgain` is when it
+  // could be due at the earliest.
+  std::optional<StuckCall> takeOverIfDue(SteadyClock::duration deadline,
+                                         SteadyClock::time_point& checkAgain);
+
+ private:
+  static constexpr std::int64_t IDLE = 0;
+  static constexpr std::int64_t TAKEN_OVER = -1;
+
+  // The start of the call in progress (steady clock, in its own ticks), IDLE
+  // or TAKEN_OVER. What and name are read only by a watcher that took over.
+  std::atomic<std::int64_t> started_{IDLE};
+  std::atomic<FolderCall> what_{FolderCall::listing};
+  std::atomic<const std::string*> name_{nullptr};
+};

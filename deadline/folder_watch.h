@@ -1,0 +1,52 @@
+// A thread that watches another thread's file-system calls and ends the check
+// when one has not returned within the deadline. It only sleeps: it wakes
+// when the call in progress could be due, or once a deadline when none is.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "deadline/call_record.h"
+
+// Starts `work` on a thread of its own that is never joined and blocks every
+// signal; false when no thread can be started.
+using WatchThreadStarter = std::function<bool(std::function<void()> work)>;
+
+// The default deadline: five seconds without an answer.
+constexpr std::chrono::milliseconds DEFAULT_DEADLINE{5000};
+
+struct WatchPlan {
+  SteadyClock::duration deadline = DEFAULT_DEADLINE;
+  WatchThreadStarter startThread;
+  // Gives the watching thread the confinement the process takes; may be empty.
+  std::function<void()> confineThread = nullptr;
+};
+
+class FolderWatch {
+ public:
+  // Watches the calls the calling thread makes while this object lives.
+  // `expire` runs on the watching thread with the call that did not return;
+  // it must end the process. Without a thread to watch from, nothing is
+  // watched.
+  FolderWatch(WatchPlan plan, std::function<void(const StuckCall&)> expire);
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  // Lets the watching thread go without waiting for it.
+  ~FolderWatch();
+
+  // The process is about to confine itself: the watching thread, which exists
+  // already, takes the same confinement. Returns once it has.
+  void confineWatchingThread();
+
+ private:
+  struct Shared;
+
+  std::shared_ptr<Shared> shared_;
+  CallRecord::Use use_;
+};
+
+// Run on the watching thread once it has taken a call over: from then on the
+// signals that end the program (restoring the terminal first) reach it, and
+// not the thread stuck in the call. The result is made on the watched thread.
+std::function<void()> signalsToWatcher();

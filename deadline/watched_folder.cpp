@@ -1,0 +1,80 @@
+#include "deadline/watched_folder.h"
+
+#include "deadline/call_record.h"
+
+namespace {
+
+// Marks a call from its start to the end of the scope.
+class Marked {
+ public:
+  explicit Marked(FolderCall what, const std::string* name = nullptr) {
+    CallRecord::beginCall(what, name);
+  }
+  Marked(const Marked&) = delete;
+  Marked& operator=(const Marked&) = delete;
+  ~Marked() { CallRecord::endCall(); }
+};
+
+class WatchedFile : public MessageFile {
+ public:
+  WatchedFile(std::unique_ptr<MessageFile> file, std::string name)
+      : file_(std::move(file)), name_(std::move(name)) {}
+  WatchedFile(const WatchedFile&) = delete;
+  WatchedFile& operator=(const WatchedFile&) = delete;
+  ~WatchedFile() override {
+    Marked call(FolderCall::closingMessage, &name_);
+    file_.reset();
+  }
+
+  long read(char* buffer, std::size_t size) override {
+    Marked call(FolderCall::reading, &name_);
+    return file_->read(buffer, size);
+  }
+
+ private:
+  std::unique_ptr<MessageFile> file_;
+  std::string name_;
+};
+
+class WatchedFolder : public MailFolder {
+ public:
+  explicit WatchedFolder(std::unique_ptr<MailFolder> folder) : folder_(std::move(folder)) {}
+  WatchedFolder(const WatchedFolder&) = delete;
+  WatchedFolder& operator=(const WatchedFolder&) = delete;
+  ~WatchedFolder() override {
+    Marked call(FolderCall::closingFolder);
+    folder_.reset();
+  }
+
+  bool nextMessage(std::string& name) override {
+    Marked call(FolderCall::listing);
+    return folder_->nextMessage(name);
+  }
+
+  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
+    std::unique_ptr<MessageFile> file;
+    {
+      Marked call(FolderCall::openingMessage, &name);
+      file = folder_->openMessage(name);
+    }
+    if (file == nullptr) return nullptr;
+    return std::make_unique<WatchedFile>(std::move(file), name);
+  }
+
+ private:
+  std::unique_ptr<MailFolder> folder_;
+};
+
+}  // namespace
+
+std::unique_ptr<MailFolder> openWatchedFolder(
+    const std::function<std::unique_ptr<MailFolder>(const std::string&)>& open,
+    const std::string& mailPath) {
+  std::unique_ptr<MailFolder> folder;
+  {
+    Marked call(FolderCall::openingFolder);
+    folder = open(mailPath);
+  }
+  if (folder == nullptr) return nullptr;
+  return std::make_unique<WatchedFolder>(std::move(folder));
+}
