@@ -1,0 +1,389 @@
+// The check over a folder that stops answering: a scripted folder whose
+// chosen call blocks until the test ends, against a deadline the test sets.
+#include "app/check_run.h"
+#include "tests/test_doubles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough that no call which returns at once (all but the stuck one) is
+// taken for stuck on a loaded machine; each stuck case waits it out once.
+constexpr auto DEADLINE = 1000ms;
+// Gives up a wait the test should never need, so that a fault shows as a
+// failure rather than a hung test. No result depends on it.
+constexpr auto GIVE_UP = 60s;
+
+// Where the scripted folder stops answering.
+enum class Stop {
+  nowhere,
+  openingFolder,
+  listing,
+  openingMessage,
+  reading,
+  closingMessage,
+  closingFolder
+};
+
+// Opened once, by the test, after the check has ended without the stuck call.
+class Latch {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+std::string messageBytes(int n) {
+  std::string s = std::to_string(n);
+  return "Date:          d" + s + "\nSubject:       s" + s + "\nFrom:          f" + s + "\nX-\n";
+}
+
+std::string entry(int n) {
+  std::string s = std::to_string(n);
+  return s + ")\tDate:\t\td" + s + "\n\tSubject:\ts" + s + "\n\tFrom:\t\tf" + s + "\n\n";
+}
+
+// What a scripted folder does: where it stops answering (the call on
+// message `at`, or the listing after `at` names), and how long each call
+// that does answer takes.
+struct Script {
+  int messages = 3;
+  Stop stop = Stop::nowhere;
+  int at = 0;
+  std::chrono::milliseconds eachCall{0};
+};
+
+class StallingFolder : public MailFolder {
+ public:
+  // `reached` is opened when the stuck call begins, `latch` lets it return.
+  StallingFolder(Script script, Latch& reached, Latch& latch)
+      : script_(script), reached_(reached), latch_(latch) {}
+  ~StallingFolder() override { call(Stop::closingFolder, 0); }
+
+  bool nextMessage(std::string& name) override {
+    call(Stop::listing, listed_);
+    if (listed_ == script_.messages) return false;
+    name = std::to_string(++listed_) + ".CNM";
+    return true;
+  }
+
+  std::unique_ptr<MessageFile> openMessage(const std::string& name) override;
+  void call(Stop what, int message) {
+    if (what == script_.stop && message == script_.at) {
+      reached_.open();
+      latch_.wait();
+    }
+    if (script_.eachCall > 0ms) std::this_thread::sleep_for(script_.eachCall);
+  }
+
+ private:
+  Script script_;
+  Latch& reached_;
+  Latch& latch_;
+  int listed_ = 0;
+};
+
+class StallingFile : public MessageFile {
+ public:
+  StallingFile(StallingFolder& folder, int message)
+      : folder_(folder), message_(message), bytes_(messageBytes(message)), file_(bytes_) {}
+  ~StallingFile() override { folder_.call(Stop::closingMessage, message_); }
+  long read(char* buffer, std::size_t size) override {
+    folder_.call(Stop::reading, message_);
+    return file_.read(buffer, size);
+  }
+
+ private:
+  StallingFolder& folder_;
+  int message_;
+  std::string bytes_;
+  MemoryMessageFile file_;
+};
+
+std::unique_ptr<MessageFile> StallingFolder::openMessage(const std::string& name) {
+  int message = std::stoi(name);
+  call(Stop::openingMessage, message);
+  return std::make_unique<StallingFile>(*this, message);
+}
+
+const std::string OPENING =
+    "Retreiving NewMail information for ann on mercury\n"
+    "Login time - Wed Jul  5 09:36:10 1995\n\n\n";
+const std::string SUMMARY_PROMPT = " New message(s).  Press any key to continue...";
+
+std::tm loginMoment() {
+  std::tm time{};
+  time.tm_year = 95;
+  time.tm_mon = 6;
+  time.tm_mday = 5;
+  time.tm_wday = 3;
+  time.tm_hour = 9;
+  time.tm_min = 36;
+  time.tm_sec = 10;
+  return time;
+}
+
+// Keys that take `thinking` before each answer, as a user at a prompt does.
+class SlowKeys : public KeySource {
+ public:
+  SlowKeys(ScriptedKeys& keys, std::chrono::milliseconds thinking)
+      : keys_(keys), thinking_(thinking) {}
+  int readKey() override {
+    std::this_thread::sleep_for(thinking_);
+    return keys_.readKey();
+  }
+
+ private:
+  ScriptedKeys& keys_;
+  std::chrono::milliseconds thinking_;
+};
+
+// One check run on a thread of its own, which a stuck call may hold for good;
+// everything it uses lives as long as that thread.
+struct CheckThread : std::enable_shared_from_this<CheckThread> {
+  Script script;
+  CheckOptions options;
+  ReadAheadPlan plan;
+  std::chrono::milliseconds thinking{0};
+  Latch reached;
+  Latch latch;
+  StringSink screen;
+  StringSink errorText;
+  ScriptedKeys keys{screen, {}};
+  ConsoleStream report{screen};
+  ConsoleStream errors{errorText};
+
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::optional<CheckResult> returned;  // runCheck's own result
+  std::optional<CheckResult> endedBy;   // the result the watching thread ended the process with
+
+  void start() {
+    std::shared_ptr<CheckThread> self = shared_from_this();
+    std::thread([self] { self->check(); }).detach();
+  }
+
+  // One reader, which the check's thread waits for: the first reader starts
+  // and reads ahead until it is stuck before the check goes on, so that the
+  // stuck call is the reader's.
+  void stuckOnTheReader() {
+    plan.readers = plan.firstReaders = 1;
+    plan.window = 8;
+    plan.startAbove = 0;
+    plan.startThread = [this](std::function<void()> work) {
+      bool started = startReaderThread(std::move(work));
+      if (started) reached.wait();
+      return started;
+    };
+  }
+
+  void check() {
+    SlowKeys slowKeys(keys, thinking);
+    CheckContext context{report, slowKeys, loginMoment,
+                         [this](const std::string&) -> std::unique_ptr<MailFolder> {
+                           std::unique_ptr<MailFolder> folder =
+                               std::make_unique<StallingFolder>(script, reached, latch);
+                           static_cast<StallingFolder&>(*folder).call(Stop::openingFolder, 0);
+                           return folder;
+                         }};
+    context.readAhead = plan;
+    context.deadline = DEADLINE;
+    context.errors = &errors;
+    context.endProcess = [this](CheckResult result) { finish(endedBy, result); };
+    CheckResult result =
+        runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
+    finish(returned, result);
+  }
+
+  void finish(std::optional<CheckResult>& slot, CheckResult result) {
+    std::lock_guard lock(mutex);
+    slot = result;
+    ended.notify_all();
+  }
+
+  // Waits until the check has ended one way or the other.
+  bool waitForTheEnd() {
+    std::unique_lock lock(mutex);
+    return ended.wait_for(lock, GIVE_UP, [this] { return returned || endedBy; });
+  }
+};
+
+std::shared_ptr<CheckThread> makeCheck(Script script) {
+  auto run = std::make_shared<CheckThread>();
+  run->script = script;
+  run->options.continuous = true;
+  return run;
+}
+
+// A small window, so that the listing stays close to the entries shown.
+ReadAheadPlan readersOff() {
+  ReadAheadPlan plan;
+  plan.readers = 0;
+  plan.window = 1;
+  return plan;
+}
+
+ReadAheadPlan readersOn() {
+  ReadAheadPlan plan;
+  plan.readers = plan.firstReaders = 2;
+  plan.window = 4;
+  plan.startAbove = 0;
+  return plan;
+}
+
+struct StuckCase {
+  const char* name;
+  Script script;
+  int entriesShown;
+  std::string doing;  // the end of the line on standard error
+  // Whether the stuck call is a reader's, which the check's thread waits for
+  // and gives up on itself, or the check's thread's own, which the watching
+  // thread sees and ends the check and the process for.
+  bool onAReader;
+};
+
+void PrintTo(const StuckCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const std::string LINE_START = "tarnic: /home/ann/newmail: no answer for 1 s while ";
+const std::string LINE_END = "; the report ends here\n";
+
+const StuckCase STUCK_CASES[] = {
+    {"openingTheFolder", {3, Stop::openingFolder, 0}, 0, "opening the folder", false},
+    {"listingFirst", {3, Stop::listing, 0}, 0, "listing the folder", false},
+    {"listingAfterTwo", {3, Stop::listing, 2}, 1, "listing the folder", false},
+    {"openingTheSecond", {3, Stop::openingMessage, 2}, 1, "opening 2.CNM", false},
+    {"readingTheThird", {3, Stop::reading, 3}, 2, "reading 3.CNM", false},
+    {"closingTheFirst", {3, Stop::closingMessage, 1}, 0, "closing 1.CNM", false},
+    {"closingTheFolder", {3, Stop::closingFolder, 0}, 3, "closing the folder", false},
+    {"aReaderOpening", {6, Stop::openingMessage, 1}, 0, "opening 1.CNM", true},
+    {"aReaderReading", {6, Stop::reading, 4}, 3, "reading 4.CNM", true},
+    {"aReaderClosing", {6, Stop::closingMessage, 5}, 4, "closing 5.CNM", true},
+};
+
+class StuckFolder : public testing::TestWithParam<StuckCase> {};
+
+// The entries before the stuck call, the line, the summary with their count
+// and its wait; the check's result says the report is incomplete. A thread
+// whose call returns after the check was ended without it writes nothing more.
+TEST_P(StuckFolder, EndsTheCheckWithTheEntriesShownTheLineAndTheSummary) {
+  const StuckCase& c = GetParam();
+  std::shared_ptr<CheckThread> run = makeCheck(c.script);
+  run->plan = readersOff();
+  if (c.onAReader) run->stuckOnTheReader();
+  run->start();
+  ASSERT_TRUE(run->waitForTheEnd()) << "the check never ended";
+  std::string expected = OPENING;
+  for (int n = 1; n <= c.entriesShown; ++n) expected += entry(n);
+  expected += "  " + std::to_string(c.entriesShown) + SUMMARY_PROMPT;
+  {
+    std::lock_guard lock(run->mutex);
+    EXPECT_EQ(run->screen.written, expected + "\n\n");
+    EXPECT_EQ(run->errorText.written, LINE_START + c.doing + LINE_END);
+    ASSERT_EQ(run->keys.shownAtWait.size(), 1u);
+    EXPECT_EQ(run->keys.shownAtWait[0], expected);
+    if (c.onAReader) {
+      EXPECT_EQ(run->returned, CheckResult::incomplete);
+      EXPECT_FALSE(run->endedBy);
+    } else {
+      EXPECT_EQ(run->endedBy, CheckResult::incomplete);
+      EXPECT_FALSE(run->returned);
+    }
+  }
+  // The stuck call returns after all: its thread must go no further.
+  std::string shown = run->screen.written;
+  run->latch.open();
+  std::this_thread::sleep_for(200ms);
+  std::lock_guard lock(run->mutex);
+  EXPECT_EQ(run->screen.written, shown);
+  if (!c.onAReader) {
+    EXPECT_FALSE(run->returned);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StuckFolder, testing::ValuesIn(STUCK_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// With -h a folder that is stuck before it shows mail leaves the screen as
+// it was: no opening lines, no summary and no wait, only the line.
+TEST(StuckFolderHidden, BeforeAnyMailShowsOnlyTheLine) {
+  std::shared_ptr<CheckThread> run = makeCheck({3, Stop::listing, 0});
+  run->options.hideWhenEmpty = true;
+  run->plan = readersOff();
+  run->start();
+  ASSERT_TRUE(run->waitForTheEnd());
+  std::lock_guard lock(run->mutex);
+  EXPECT_EQ(run->screen.written, "");
+  EXPECT_EQ(run->errorText.written, LINE_START + "listing the folder" + LINE_END);
+  EXPECT_TRUE(run->keys.shownAtWait.empty());
+  EXPECT_EQ(run->endedBy, CheckResult::incomplete);
+}
+
+struct SlowCase {
+  const char* name;
+  Script script;
+  ReadAheadPlan plan;
+  std::chrono::milliseconds thinking;
+  bool paged;
+};
+
+void PrintTo(const SlowCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// Calls of a quarter of the deadline add up to more than one deadline; a
+// user who thinks at a prompt for longer than the deadline is no stuck call.
+const SlowCase SLOW_CASES[] = {
+    {"slowCallsOnTheCheckThread", {2, Stop::nowhere, 0, 250ms}, readersOff(), 0ms, false},
+    {"slowCallsOnReaders", {3, Stop::nowhere, 0, 250ms}, readersOn(), 0ms, false},
+    {"aLongThoughtAtThePagePrompt", {6, Stop::nowhere}, readersOff(), 1200ms, true},
+    {"aLongThoughtWithReaders", {6, Stop::nowhere}, readersOn(), 1200ms, true},
+};
+
+class SlowButAnswering : public testing::TestWithParam<SlowCase> {};
+
+TEST_P(SlowButAnswering, IsReadToItsEnd) {
+  const SlowCase& c = GetParam();
+  std::shared_ptr<CheckThread> run = makeCheck(c.script);
+  run->plan = c.plan;
+  run->thinking = c.thinking;
+  run->options.continuous = !c.paged;
+  run->start();
+  ASSERT_TRUE(run->waitForTheEnd());
+  std::lock_guard lock(run->mutex);
+  EXPECT_EQ(run->returned, CheckResult::complete);
+  EXPECT_FALSE(run->endedBy);
+  EXPECT_EQ(run->errorText.written, "");
+  std::string n = std::to_string(c.script.messages);
+  EXPECT_NE(run->screen.written.find(entry(c.script.messages) + "  " + n + SUMMARY_PROMPT),
+            std::string::npos)
+      << run->screen.written;
+  EXPECT_EQ(run->keys.shownAtWait.size(), c.paged ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SlowButAnswering, testing::ValuesIn(SLOW_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
