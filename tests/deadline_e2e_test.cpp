@@ -1,0 +1,194 @@
+// The program over a folder on a FUSE file system (tests/stallfs_linux.cpp)
+// that stops answering at a chosen request, under a pseudo-terminal, with the
+// deadline shortened for the test: the report ends there with the line, the
+// summary comes, and after its key the process is gone.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/pty_session.h"
+#include "tests/report_text.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+// Any length serves, as the call that stops never returns; it is long enough
+// that no call which does return takes it on a loaded machine.
+const int DEADLINE_MS = 2000;
+
+bool mounted(const std::filesystem::path& mountPoint) {
+  struct stat inside {};
+  struct stat outside {};
+  return stat(mountPoint.c_str(), &inside) == 0 &&
+         stat(mountPoint.parent_path().c_str(), &outside) == 0 && inside.st_dev != outside.st_dev;
+}
+
+std::string readAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// SOURCE/new seen through stallfs at MOUNT/new; unmounted however the test ends.
+class StallingMount {
+ public:
+  // Empty `why` when mounted; otherwise why not.
+  StallingMount(const TempFolder& source, const std::string& mode, const std::string& operation,
+                const std::string& path, std::string& why) {
+    if (std::string(TARNIC_STALLFS).empty()) {
+      why = "the FUSE test file system was not built (Debian: libfuse3-dev)";
+      return;
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+      why = "/dev/fuse is missing or not open to this user";
+      return;
+    }
+    mountPoint_ = work_.path() / "mount";
+    std::filesystem::create_directory(mountPoint_);
+    std::filesystem::path errors = work_.path() / "errors";
+    server_ = fork();
+    if (server_ == 0) {
+      int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) dup2(fd, STDERR_FILENO);
+      execl(TARNIC_STALLFS, TARNIC_STALLFS, source.str().c_str(), mountPoint_.c_str(), mode.c_str(),
+            operation.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int tries = 0; tries < 500 && !mounted(mountPoint_); ++tries) {
+      int status = 0;
+      if (waitpid(server_, &status, WNOHANG) == server_) {
+        server_ = -1;
+        why = "stallfs could not mount here: " + readAll(errors);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!mounted(mountPoint_)) why = "stallfs did not mount within 10 s: " + readAll(errors);
+  }
+  StallingMount(const StallingMount&) = delete;
+  StallingMount& operator=(const StallingMount&) = delete;
+  ~StallingMount() {
+    if (server_ > 0) {
+      // A server that holds a request does not end by SIGTERM.
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
+    }
+    if (!mountPoint_.empty()) {
+      std::string command = "fusermount3 -u -z '" + mountPoint_.string() + "' 2>/dev/null" +
+                            " || umount -l '" + mountPoint_.string() + "' 2>/dev/null";
+      int unmounted = std::system(command.c_str());
+      (void)unmounted;
+    }
+  }
+
+  std::string folder() const { return (mountPoint_ / "new").string(); }
+
+ private:
+  TempFolder work_;
+  std::filesystem::path mountPoint_;
+  pid_t server_ = -1;
+};
+
+// Three messages, 0001.CNM to 0003.CNM, whose subjects are their numbers.
+void fillNew(const TempFolder& source) {
+  std::filesystem::create_directory(source.path() / "new");
+  for (int n = 1; n <= 3; ++n) {
+    std::string s = std::to_string(n);
+    source.message("new/000" + s + ".CNM", "day " + s, "subject " + s, "from " + s);
+  }
+}
+
+struct StallCase {
+  const char* name;
+  std::string operation;  // the request after which stallfs stops
+  std::string path;
+  int entriesShown;
+  std::string doing;  // the end of the line on standard error
+};
+
+void PrintTo(const StallCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const StallCase STALL_CASES[] = {
+    // The lookup of the folder answered, its opening stays queued.
+    {"openingTheFolder", "getattr", "/new", 0, "opening the folder"},
+    // The first part of the listing answered, the rest stays queued.
+    {"listing", "readdir", "/new", 0, "listing the folder"},
+    {"openingTheSecond", "getattr", "/new/0002.CNM", 1, "opening 0002.CNM"},
+    {"readingTheThird", "open", "/new/0003.CNM", 2, "reading 0003.CNM"},
+};
+
+class FolderStopsAnswering : public testing::TestWithParam<StallCase> {};
+
+TEST_P(FolderStopsAnswering, TheReportEndsThereAndTheProcessIsGoneAfterTheKey) {
+  const StallCase& c = GetParam();
+  TempFolder source;
+  fillNew(source);
+  std::string why;
+  StallingMount mount(source, "after", c.operation, c.path, why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  Launch launch = launchOf({mount.folder(), "ann", "mercury"});
+  launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
+  PtySession session(launch);
+  ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session.screen();
+  std::string screen = session.screen();
+  EXPECT_EQ(screen.find("Retreiving NewMail information for ann on mercury\n"), 0u) << screen;
+  for (int n = 1; n <= 3; ++n) {
+    bool shown =
+        screen.find("\tSubject:\tsubject " + std::to_string(n) + "\n") != std::string::npos;
+    EXPECT_EQ(shown, n <= c.entriesShown) << n << ":\n" << screen;
+  }
+  std::string line = "tarnic: " + mount.folder() + ": no answer for 2 s while " + c.doing +
+                     "; the report ends here\n  " + std::to_string(c.entriesShown) + SUMMARY_PROMPT;
+  EXPECT_TRUE(screen.ends_with(line)) << screen;
+  ASSERT_TRUE(session.waitForKeyWaitModes(true));
+  session.send(" ");
+  int status = -1;
+  ASSERT_TRUE(session.waitExit(status)) << "the process is still there after the key";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_FALSE(session.inKeyWaitModes()) << "the terminal's modes were not restored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FolderStopsAnswering, testing::ValuesIn(STALL_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// At the summary's prompt the check's own thread is still stuck in the
+// kernel: Ctrl-C ends the program at once all the same, the terminal restored.
+TEST(FolderStopsAnswering, CtrlCAtTheSummaryEndsTheProgram) {
+  TempFolder source;
+  fillNew(source);
+  std::string why;
+  StallingMount mount(source, "after", "open", "/new/0002.CNM", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  Launch launch = launchOf({mount.folder(), "ann", "mercury"});
+  launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
+  PtySession session(launch);
+  ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session.screen();
+  ASSERT_TRUE(session.waitForKeyWaitModes(true));
+  session.send("\x03");
+  int status = -1;
+  ASSERT_TRUE(session.waitExit(status)) << "Ctrl-C did not end the program";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+  }
+  EXPECT_FALSE(session.inKeyWaitModes()) << "the terminal's modes were not restored";
+}
+
+}  // namespace
