@@ -10,6 +10,7 @@
 #include "console/console_stream.h"
 #include "console/keyboard.h"
 #include "deadline/folder_watch.h"
+#include "deadline/watch_thread.h"
 #include "headers/message_headers.h"
 #include "mailfolder/mail_folder.h"
 #include "readahead/read_ahead.h"
@@ -34,7 +35,7 @@ struct CheckContext {
   // before the check ends without it.
   SteadyClock::duration deadline = DEFAULT_DEADLINE;
   // Starts the thread that watches this thread's calls; empty: none.
-  WatchThreadStarter startWatch = startReaderThread;
+  WatchThreadStarter startWatch = startWatchThread;
   // Gives a thread that exists when the process confines itself the same
   // confinement; may be empty.
   std::function<void()> confineThread = nullptr;
