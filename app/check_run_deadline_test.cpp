@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -74,11 +75,17 @@ struct Script {
   std::chrono::milliseconds eachCall{0};
 };
 
+// `reached` is opened when the stuck call begins, `release` lets it return.
+// A reader stuck in the call may outlive the check: the folder shares them.
+struct Latches {
+  Latch reached;
+  Latch release;
+};
+
 class StallingFolder : public MailFolder {
  public:
-  // `reached` is opened when the stuck call begins, `latch` lets it return.
-  StallingFolder(Script script, Latch& reached, Latch& latch)
-      : script_(script), reached_(reached), latch_(latch) {}
+  StallingFolder(Script script, std::shared_ptr<Latches> latches)
+      : script_(script), latches_(std::move(latches)) {}
   ~StallingFolder() override { call(Stop::closingFolder, 0); }
 
   bool nextMessage(std::string& name) override {
@@ -91,16 +98,15 @@ class StallingFolder : public MailFolder {
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override;
   void call(Stop what, int message) {
     if (what == script_.stop && message == script_.at) {
-      reached_.open();
-      latch_.wait();
+      latches_->reached.open();
+      latches_->release.wait();
     }
     if (script_.eachCall > 0ms) std::this_thread::sleep_for(script_.eachCall);
   }
 
  private:
   Script script_;
-  Latch& reached_;
-  Latch& latch_;
+  std::shared_ptr<Latches> latches_;
   int listed_ = 0;
 };
 
@@ -166,8 +172,7 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
   CheckOptions options;
   ReadAheadPlan plan;
   std::chrono::milliseconds thinking{0};
-  Latch reached;
-  Latch latch;
+  std::shared_ptr<Latches> latches = std::make_shared<Latches>();
   StringSink screen;
   StringSink errorText;
   ScriptedKeys keys{screen, {}};
@@ -193,20 +198,19 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
     plan.startAbove = 0;
     plan.startThread = [this](std::function<void()> work) {
       bool started = startReaderThread(std::move(work));
-      if (started) reached.wait();
+      if (started) latches->reached.wait();
       return started;
     };
   }
 
   void check() {
     SlowKeys slowKeys(keys, thinking);
-    CheckContext context{report, slowKeys, loginMoment,
-                         [this](const std::string&) -> std::unique_ptr<MailFolder> {
-                           std::unique_ptr<MailFolder> folder =
-                               std::make_unique<StallingFolder>(script, reached, latch);
-                           static_cast<StallingFolder&>(*folder).call(Stop::openingFolder, 0);
-                           return folder;
-                         }};
+    CheckContext context{
+        report, slowKeys, loginMoment, [this](const std::string&) -> std::unique_ptr<MailFolder> {
+          std::unique_ptr<MailFolder> folder = std::make_unique<StallingFolder>(script, latches);
+          static_cast<StallingFolder&>(*folder).call(Stop::openingFolder, 0);
+          return folder;
+        }};
     context.readAhead = plan;
     context.deadline = DEADLINE;
     context.errors = &errors;
@@ -314,7 +318,7 @@ TEST_P(StuckFolder, EndsTheCheckWithTheEntriesShownTheLineAndTheSummary) {
   }
   // The stuck call returns after all: its thread must go no further.
   std::string shown = run->screen.written;
-  run->latch.open();
+  run->latches->release.open();
   std::this_thread::sleep_for(200ms);
   std::lock_guard lock(run->mutex);
   EXPECT_EQ(run->screen.written, shown);

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <cstddef>
 #include <memory>
 
 #include "deadline/watch_thread.h"
@@ -12,7 +13,7 @@ namespace {
 
 // The thread only sleeps until it may have to end the check; that needs
 // little stack.
-constexpr std::size_t STACK_BYTES = 256 * 1024;
+constexpr std::size_t STACK_BYTES = std::size_t{256} * 1024;
 
 void* run(void* given) {
   std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(given));
