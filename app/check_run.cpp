@@ -71,6 +71,7 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
                       endReport(&stuck);
                       if (context.endProcess) context.endProcess(CheckResult::incomplete);
                     });
+  if (!context.onLocalDisk || !context.onLocalDisk(arguments.mailPath)) watch.startWatching();
 
   ReadAheadPlan plan = context.readAhead;
   plan.deadline = context.deadline;

@@ -36,6 +36,10 @@ struct CheckContext {
   SteadyClock::duration deadline = DEFAULT_DEADLINE;
   // Starts the thread that watches this thread's calls; empty: none.
   WatchThreadStarter startWatch = startWatchThread;
+  // Whether the folder is sure to answer (it is on this machine's disks): the
+  // watching thread then starts only when a call may reach beyond it. Empty:
+  // not sure.
+  std::function<bool(const std::string&)> onLocalDisk = nullptr;
   // Gives a thread that exists when the process confines itself the same
   // confinement; may be empty.
   std::function<void()> confineThread = nullptr;

@@ -18,6 +18,7 @@
 #include "console/console_stream.h"
 #include "console/descriptor_output.h"
 #include "console/keyboard.h"
+#include "deadline/local_disk.h"
 #include "sandbox/sandbox.h"
 
 namespace {
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confineProcess};
   context.deadline = deadlineFromEnvironment();
   context.confineThread = confineWatchingThread;
+  context.onLocalDisk = folderOnLocalDisk;
   context.errors = &errorStream;
   // The watching thread ends the process while this one is stuck in a call:
   // nothing may be torn down under it.

@@ -34,6 +34,11 @@ void CallRecord::endCall() {
   if (record->started_.exchange(IDLE, std::memory_order_acq_rel) == TAKEN_OVER) waitForTheEnd();
 }
 
+void CallRecord::beforeReachingElsewhere() {
+  CallRecord* record = tCurrent;
+  if (record != nullptr && record->reachAct_ != nullptr) record->reachAct_(record->reachContext_);
+}
+
 CallRecord::Use::Use(CallRecord& record) : previous_(tCurrent) {
   tCurrent = &record;
 }

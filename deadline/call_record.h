@@ -42,6 +42,15 @@ class CallRecord {
   // Marks its end. A thread whose call was taken over waits here until the
   // process ends: what it would do next is no longer its to do.
   static void endCall();
+  // Said by a folder right before a call that may reach beyond the folder's
+  // own file system (the target of a symbolic link): a watch that trusts the
+  // folder's file system starts watching now.
+  static void beforeReachingElsewhere();
+  // What `beforeReachingElsewhere` does on the thread this record is used on.
+  void onReachingElsewhere(void (*act)(void*), void* context) {
+    reachAct_ = act;
+    reachContext_ = context;
+  }
 
   // The record the calling thread's calls go to while it lives.
   class Use {
@@ -70,4 +79,7 @@ class CallRecord {
   std::atomic<std::int64_t> started_{IDLE};
   std::atomic<FolderCall> what_{FolderCall::listing};
   std::atomic<const std::string*> name_{nullptr};
+  // Used only on the thread the record belongs to.
+  void (*reachAct_)(void*) = nullptr;
+  void* reachContext_ = nullptr;
 };

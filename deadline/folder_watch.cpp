@@ -38,13 +38,23 @@ struct FolderWatch::Shared {
 };
 
 FolderWatch::FolderWatch(WatchPlan plan, std::function<void(const StuckCall&)> expire)
-    : shared_(std::make_shared<Shared>()), use_(shared_->record) {
+    : startThread_(std::move(plan.startThread)),
+      shared_(std::make_shared<Shared>()),
+      use_(shared_->record) {
   shared_->deadline = plan.deadline;
   shared_->confineThread = std::move(plan.confineThread);
   shared_->expire = std::move(expire);
+  shared_->record.onReachingElsewhere(
+      [](void* watch) { static_cast<FolderWatch*>(watch)->startWatching(); }, this);
+}
+
+void FolderWatch::startWatching() {
+  if (startAsked_) return;
+  startAsked_ = true;
   shared_->takeSignals = signalsToWatcher();
   std::shared_ptr<Shared> shared = shared_;
-  if (!plan.startThread || !plan.startThread([shared] { shared->watch(); })) {
+  if (!startThread_ || !startThread_([shared] { shared->watch(); })) {
+    std::lock_guard lock(shared_->mutex);
     shared_->ended = true;
   }
 }
@@ -58,6 +68,7 @@ FolderWatch::~FolderWatch() {
 }
 
 void FolderWatch::confineWatchingThread() {
+  if (!startAsked_) return;
   std::unique_lock lock(shared_->mutex);
   if (shared_->ended) return;
   shared_->confineAsked = true;

@@ -25,23 +25,29 @@ struct WatchPlan {
 
 class FolderWatch {
  public:
-  // Watches the calls the calling thread makes while this object lives.
-  // `expire` runs on the watching thread with the call that did not return;
-  // it must end the process. Without a thread to watch from, nothing is
-  // watched.
+  // Records the calls the calling thread makes while this object lives; the
+  // watching thread starts with `startWatching`, or when the folder says a
+  // call may reach beyond its file system. `expire` runs on the watching
+  // thread with the call that did not return; it must end the process.
+  // Without a thread to watch from, nothing is watched.
   FolderWatch(WatchPlan plan, std::function<void(const StuckCall&)> expire);
   FolderWatch(const FolderWatch&) = delete;
   FolderWatch& operator=(const FolderWatch&) = delete;
   // Lets the watching thread go without waiting for it.
   ~FolderWatch();
 
-  // The process is about to confine itself: the watching thread, which exists
+  // Starts the watching thread, unless it runs already (or could not start).
+  // One started after the process confined itself inherits the confinement.
+  void startWatching();
+  // The process is about to confine itself: the watching thread, if it exists
   // already, takes the same confinement. Returns once it has.
   void confineWatchingThread();
 
  private:
   struct Shared;
 
+  WatchThreadStarter startThread_;
+  bool startAsked_ = false;
   std::shared_ptr<Shared> shared_;
   CallRecord::Use use_;
 };

@@ -37,9 +37,7 @@ class Attributes {
   bool ready_ = false;
 };
 
-}  // namespace
-
-bool startWatchThread(std::function<void()> work) {
+bool startThread(const std::function<void()>& work, bool stayHere) {
   Attributes attributes;
   if (attributes.get() == nullptr) return false;
   sigset_t all;
@@ -50,13 +48,21 @@ bool startWatchThread(std::function<void()> work) {
   int processor = sched_getcpu();
   cpu_set_t here;
   CPU_ZERO(&here);
-  if (processor >= 0 && processor < CPU_SETSIZE) {
+  if (stayHere && processor >= 0 && processor < CPU_SETSIZE) {
     CPU_SET(static_cast<std::size_t>(processor), &here);
     pthread_attr_setaffinity_np(attributes.get(), sizeof here, &here);
   }
-  auto given = std::make_unique<std::function<void()>>(std::move(work));
+  auto given = std::make_unique<std::function<void()>>(work);
   pthread_t thread{};
   if (pthread_create(&thread, attributes.get(), run, given.get()) != 0) return false;
   (void)given.release();  // the thread owns it now
   return true;
+}
+
+}  // namespace
+
+// Once confined, the process may no longer be allowed to choose processors:
+// then the thread starts where the system puts it.
+bool startWatchThread(std::function<void()> work) {
+  return startThread(work, true) || startThread(work, false);
 }

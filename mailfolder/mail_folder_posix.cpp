@@ -1,6 +1,8 @@
 // The folder search on POSIX: readdir(3) over the open folder. Names that
 // start with "." are hidden; only regular files count (a symbolic link counts
 // when its target is one). Files are opened relative to the open folder.
+// Before following a symbolic link, which may lead to another file system,
+// the folder says so to the watch over its calls.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "deadline/call_record.h"
 #include "mailfolder/mail_folder.h"
 #include "mailfolder/read_limit.h"
 
@@ -70,7 +73,13 @@ class PosixMailFolder : public MailFolder {
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
     // O_NONBLOCK: a file replaced by a FIFO since the search must not hold us.
     // Its type is checked only if it needs a second read (see DescriptorFile).
-    int fd = openat(dirFd_, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    constexpr int FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = openat(dirFd_, name.c_str(), FLAGS | O_NOFOLLOW);
+    // A link (ELOOP, or EMLINK on some BSDs); any other failure is repeated.
+    if (fd < 0) {
+      CallRecord::beforeReachingElsewhere();
+      fd = openat(dirFd_, name.c_str(), FLAGS);
+    }
     if (fd < 0) return nullptr;
     return std::make_unique<DescriptorFile>(fd);
   }
@@ -82,6 +91,11 @@ class PosixMailFolder : public MailFolder {
     if (entry.d_type == DT_REG) return true;
     if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
     struct stat status {};
+    if (entry.d_type == DT_UNKNOWN) {
+      if (fstatat(dirFd_, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+      if (!S_ISLNK(status.st_mode)) return S_ISREG(status.st_mode);
+    }
+    CallRecord::beforeReachingElsewhere();
     return fstatat(dirFd_, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
   }
 
