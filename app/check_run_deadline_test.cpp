@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -73,6 +74,9 @@ struct Script {
   Stop stop = Stop::nowhere;
   int at = 0;
   std::chrono::milliseconds eachCall{0};
+  // Whether the stuck call is said to reach beyond the folder's file system,
+  // as a link's target may.
+  bool reachesElsewhere = false;
 };
 
 // `reached` is opened when the stuck call begins, `release` lets it return.
@@ -98,6 +102,7 @@ class StallingFolder : public MailFolder {
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override;
   void call(Stop what, int message) {
     if (what == script_.stop && message == script_.at) {
+      if (script_.reachesElsewhere) CallRecord::beforeReachingElsewhere();
       latches_->reached.open();
       latches_->release.wait();
     }
@@ -172,6 +177,8 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
   CheckOptions options;
   ReadAheadPlan plan;
   std::chrono::milliseconds thinking{0};
+  bool onLocalDisk = false;
+  std::atomic<int> watchesStarted{0};
   std::shared_ptr<Latches> latches = std::make_shared<Latches>();
   StringSink screen;
   StringSink errorText;
@@ -213,6 +220,11 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
         }};
     context.readAhead = plan;
     context.deadline = DEADLINE;
+    context.startWatch = [this](std::function<void()> work) {
+      ++watchesStarted;
+      return startWatchThread(std::move(work));
+    };
+    if (onLocalDisk) context.onLocalDisk = [](const std::string&) { return true; };
     context.errors = &errors;
     context.endProcess = [this](CheckResult result) { finish(endedBy, result); };
     CheckResult result =
@@ -388,6 +400,56 @@ TEST_P(SlowButAnswering, IsReadToItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SlowButAnswering, testing::ValuesIn(SLOW_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct DiskCase {
+  const char* name;
+  bool onLocalDisk;
+  Script script;
+  int watches;        // watching threads started
+  bool ended;         // by the watching thread, without the rest of the report
+  std::string doing;  // the end of the line on standard error, if any
+};
+
+void PrintTo(const DiskCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// A folder on a disk answers or fails: no thread watches it until a call may
+// reach beyond it (a link's target), and from then on one does. Any other
+// folder is watched from its first call.
+const DiskCase DISK_CASES[] = {
+    {"aDiskFolderIsNotWatched", true, {3}, 0, false, ""},
+    {"anotherFolderIsWatchedFromTheStart", false, {3}, 1, false, ""},
+    {"aLinkBeyondTheDiskIsWatched",
+     true,
+     {3, Stop::openingMessage, 2, 0ms, true},
+     1,
+     true,
+     "opening 2.CNM"},
+};
+
+class OnALocalDisk : public testing::TestWithParam<DiskCase> {};
+
+TEST_P(OnALocalDisk, TheWatchStartsBeforeACallThatMayGoSilent) {
+  const DiskCase& c = GetParam();
+  std::shared_ptr<CheckThread> run = makeCheck(c.script);
+  run->plan = readersOff();
+  run->onLocalDisk = c.onLocalDisk;
+  run->start();
+  ASSERT_TRUE(run->waitForTheEnd());
+  std::lock_guard lock(run->mutex);
+  EXPECT_EQ(run->watchesStarted, c.watches);
+  if (c.ended) {
+    EXPECT_EQ(run->endedBy, CheckResult::incomplete);
+    EXPECT_EQ(run->errorText.written, LINE_START + c.doing + LINE_END);
+  } else {
+    EXPECT_EQ(run->returned, CheckResult::complete);
+    EXPECT_EQ(run->errorText.written, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OnALocalDisk, testing::ValuesIn(DISK_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

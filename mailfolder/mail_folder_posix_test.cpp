@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "deadline/call_record.h"
 #include "headers/message_headers.h"
 #include "tests/temp_folder.h"
 
@@ -195,5 +196,79 @@ TEST(PosixMailFolder, APseudoFileThatClaimsSizeZeroGivesItsFirstBlock) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(readAll(*file), 4096u);
 }
+
+}  // namespace
+
+namespace {
+
+// Counts what the folder says before a call that may leave its file system.
+struct ReachCounter {
+  int said = 0;
+  CallRecord record;
+  ReachCounter() {
+    record.onReachingElsewhere([](void* counter) { ++static_cast<ReachCounter*>(counter)->said; },
+                               this);
+  }
+};
+
+struct ReachCase {
+  const char* name;
+  bool link;    // the message is a link to a file outside the folder
+  bool opened;  // listed and opened, or only listed
+};
+
+void PrintTo(const ReachCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const ReachCase REACH_CASES[] = {
+    {"aRegularFileListed", false, false},
+    {"aRegularFileOpened", false, true},
+    {"aLinkListed", true, false},
+    {"aLinkOpened", true, true},
+};
+
+class FollowingALink : public testing::TestWithParam<ReachCase> {};
+
+// Only a link can lead to another file system: before the folder follows
+// one, in the listing or in the opening, it says so; a regular file is
+// listed and opened without a word.
+TEST_P(FollowingALink, IsSaidBeforeItIsFollowed) {
+  const ReachCase& c = GetParam();
+  TempFolder folder;
+  TempFolder elsewhere;
+  std::filesystem::path target = elsewhere.message("target", "day", "linked", "ann");
+  if (c.link) {
+    std::filesystem::create_symlink(target, folder.path() / "1.CNM");
+  } else {
+    folder.message("1.CNM", "day", "here", "ann");
+  }
+  auto mail = openMailFolder(folder.str());
+  ASSERT_NE(mail, nullptr);
+  ReachCounter listing;
+  std::string name;
+  {
+    CallRecord::Use use(listing.record);
+    ASSERT_TRUE(mail->nextMessage(name));
+  }
+  ReachCounter opening;
+  if (c.opened) {
+    CallRecord::Use use(opening.record);
+    auto file = mail->openMessage(name);
+    ASSERT_NE(file, nullptr);
+    MessageSummary summary;
+    readMessageHeaders(*file, summary);
+    EXPECT_EQ(summary.subject, c.link ? "linked" : "here");
+  }
+  // The listing looks at what a link leads to only where the entry's type
+  // does not already say it is a regular file.
+  EXPECT_EQ(listing.said > 0, c.link);
+  if (c.opened) {
+    EXPECT_EQ(opening.said, c.link ? 1 : 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FollowingALink, testing::ValuesIn(REACH_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

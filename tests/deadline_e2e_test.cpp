@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -140,13 +141,16 @@ TEST_P(FolderStopsAnswering, TheReportEndsThereAndTheProcessIsGoneAfterTheKey) {
   TempFolder source;
   fillNew(source);
   std::string why;
+  // Declared first so that it goes last: a process stuck in the file system
+  // ends only once the server is gone.
+  std::optional<PtySession> session;
   StallingMount mount(source, "after", c.operation, c.path, why);
   if (!why.empty()) GTEST_SKIP() << why;
   Launch launch = launchOf({mount.folder(), "ann", "mercury"});
   launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
-  PtySession session(launch);
-  ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session.screen();
-  std::string screen = session.screen();
+  session.emplace(launch);
+  ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session->screen();
+  std::string screen = session->screen();
   EXPECT_EQ(screen.find("Retreiving NewMail information for ann on mercury\n"), 0u) << screen;
   for (int n = 1; n <= 3; ++n) {
     bool shown =
@@ -156,13 +160,13 @@ TEST_P(FolderStopsAnswering, TheReportEndsThereAndTheProcessIsGoneAfterTheKey) {
   std::string line = "tarnic: " + mount.folder() + ": no answer for 2 s while " + c.doing +
                      "; the report ends here\n  " + std::to_string(c.entriesShown) + SUMMARY_PROMPT;
   EXPECT_TRUE(screen.ends_with(line)) << screen;
-  ASSERT_TRUE(session.waitForKeyWaitModes(true));
-  session.send(" ");
+  ASSERT_TRUE(session->waitForKeyWaitModes(true));
+  session->send(" ");
   int status = -1;
-  ASSERT_TRUE(session.waitExit(status)) << "the process is still there after the key";
+  ASSERT_TRUE(session->waitExit(status)) << "the process is still there after the key";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_FALSE(session.inKeyWaitModes()) << "the terminal's modes were not restored";
+  EXPECT_FALSE(session->inKeyWaitModes()) << "the terminal's modes were not restored";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FolderStopsAnswering, testing::ValuesIn(STALL_CASES),
@@ -174,21 +178,54 @@ TEST(FolderStopsAnswering, CtrlCAtTheSummaryEndsTheProgram) {
   TempFolder source;
   fillNew(source);
   std::string why;
+  // Declared first so that it goes last: a process stuck in the file system
+  // ends only once the server is gone.
+  std::optional<PtySession> session;
   StallingMount mount(source, "after", "open", "/new/0002.CNM", why);
   if (!why.empty()) GTEST_SKIP() << why;
   Launch launch = launchOf({mount.folder(), "ann", "mercury"});
   launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
-  PtySession session(launch);
-  ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session.screen();
-  ASSERT_TRUE(session.waitForKeyWaitModes(true));
-  session.send("\x03");
+  session.emplace(launch);
+  ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session->screen();
+  ASSERT_TRUE(session->waitForKeyWaitModes(true));
+  session->send("\x03");
   int status = -1;
-  ASSERT_TRUE(session.waitExit(status)) << "Ctrl-C did not end the program";
+  ASSERT_TRUE(session->waitExit(status)) << "Ctrl-C did not end the program";
   EXPECT_TRUE(WIFSIGNALED(status));
   if (WIFSIGNALED(status)) {
     EXPECT_EQ(WTERMSIG(status), SIGINT);
   }
-  EXPECT_FALSE(session.inKeyWaitModes()) << "the terminal's modes were not restored";
+  EXPECT_FALSE(session->inKeyWaitModes()) << "the terminal's modes were not restored";
+}
+
+// A folder on this machine's disk is watched only once a call may leave it:
+// here a message is a link to a file on the file system that stops answering.
+TEST(FolderStopsAnswering, ALinkToASilentFileSystemEndsTheReportThereToo) {
+  TempFolder source;
+  fillNew(source);
+  std::string why;
+  // Declared first so that it goes last: a process stuck in the file system
+  // ends only once the server is gone.
+  std::optional<PtySession> session;
+  StallingMount mount(source, "after", "open", "/new/0002.CNM", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  TempFolder folder;
+  std::filesystem::create_symlink(mount.folder() + "/0002.CNM", folder.path() / "0002.CNM");
+  Launch launch = launchOf({folder.str(), "ann", "mercury"});
+  launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
+  session.emplace(launch);
+  ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session->screen();
+  EXPECT_TRUE(session->screen().ends_with("tarnic: " + folder.str() +
+                                          ": no answer for 2 s while reading 0002.CNM; the "
+                                          "report ends here\n  0" +
+                                          SUMMARY_PROMPT))
+      << session->screen();
+  ASSERT_TRUE(session->waitForKeyWaitModes(true));
+  session->send(" ");
+  int status = -1;
+  ASSERT_TRUE(session->waitExit(status)) << "the process is still there after the key";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 }  // namespace

@@ -105,6 +105,9 @@ int stallOpen(const char* path, fuse_file_info* file) {
   if (fd < 0) return -errno;
   file->fh = static_cast<std::uint64_t>(fd);
   file->direct_io = 1;
+  // A close then asks nothing of the server, which may have stopped: a flush
+  // is a request that nothing but an answer ends.
+  file->noflush = 1;
   return 0;
 }
 
