@@ -1,6 +1,6 @@
 // Built without libseccomp: no system call filter; Landlock still applies.
 #include "sandbox/linux_layers.h"
 
-bool denySystemCalls() {
+bool allowOnlyCheckSystemCalls() {
   return false;
 }
