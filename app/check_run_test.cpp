@@ -369,12 +369,9 @@ TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
     int confinements;
   };
   const Case cases[] = {
-      {"no folder", std::nullopt, false, 0},
-      {"an empty folder", 0, false, 0},
-      {"an empty folder, hidden", 0, true, 0},
-      {"one message", 1, false, 1},
-      {"one message, hidden when empty", 1, true, 1},
-      {"enough messages for readers", 40, false, 1},
+      {"no folder", std::nullopt, false, 0},          {"an empty folder", 0, false, 0},
+      {"an empty folder, hidden", 0, true, 0},        {"one message", 1, false, 1},
+      {"one message, hidden when empty", 1, true, 1}, {"enough messages for readers", 40, false, 1},
   };
   for (const Case& c : cases) {
     int opens = 0;

@@ -98,11 +98,14 @@ long landlockVersionOfKernel() {
 
 bool restrictWithLandlock(long abi) {
   if (abi < 1) return false;  // no Landlock in this kernel, or it is switched off
-  landlock::Rights rights = landlock::rightsOf(abi);
+  return restrictWithLandlock(landlock::rightsOf(abi, filterRefusesTruncating()));
+}
+
+bool restrictWithLandlock(const landlock::Rights& rights) {
   Descriptor ruleset(
       syscall(__NR_landlock_create_ruleset, &rights.handled, rights.attributesSize, 0));
   if (ruleset.get() < 0) return false;
-  grantReadingOutsideDevices(ruleset.get(), rights.readBeneath);
+  if (rights.readBeneath != 0) grantReadingOutsideDevices(ruleset.get(), rights.readBeneath);
   if (syscall(__NR_landlock_restrict_self, ruleset.get(), rights.restrictFlags) != 0) return false;
   gRuleset.store(ruleset.release());
   return true;

@@ -13,12 +13,12 @@ constexpr std::uint64_t FIRST_RIGHTS = EXECUTE | WRITE_FILE | READ_FILE | READ_D
 
 }  // namespace
 
-Rights rightsOf(long abi) {
+Rights rightsOf(long abi, bool filterRefusesTruncating) {
   Rights rights{};
   std::uint64_t& fs = rights.handled.handledAccessFs;
   fs = FIRST_RIGHTS;
-  if (abi >= 2) fs |= REFER;         // links and renames across folders
-  if (abi >= 3) fs |= TRUNCATE;      // truncating a file opened for it
+  if (abi >= 2) fs |= REFER;  // links and renames across folders
+  if (abi >= 3 && !filterRefusesTruncating) fs |= TRUNCATE;
   if (abi >= 5) fs |= IOCTL_DEV;     // requests on devices opened from now on
   if (abi >= 9) fs |= RESOLVE_UNIX;  // connecting to named local sockets
   rights.attributesSize = sizeof rights.handled.handledAccessFs;

@@ -52,7 +52,10 @@ struct Rights {
   std::uint32_t restrictFlags;
 };
 
-// Everything version `abi` can take away, bar reading outside /dev.
-Rights rightsOf(long abi);
+// Everything version `abi` can take away, bar reading outside /dev. Where
+// the system call filter refuses every way to truncate a file, Landlock does
+// not handle truncating: the right costs every open a walk of the file's path
+// up to the root.
+Rights rightsOf(long abi, bool filterRefusesTruncating);
 
 }  // namespace landlock

@@ -41,9 +41,10 @@ const RightFrom RIGHTS[] = {
 
 constexpr long NEWEST_KNOWN = 11;
 
+// Without a system call filter, as a build without libseccomp confines.
 TEST(LandlockRights, EachRightIsHandledFromItsVersionOn) {
   for (long version = 1; version <= NEWEST_KNOWN; ++version) {
-    Rights rights = rightsOf(version);
+    Rights rights = rightsOf(version, false);
     std::uint64_t fs = 0, net = 0, scoped = 0;
     for (const RightFrom& r : RIGHTS) {
       bool handled = (rights.handled.*r.set & r.right) != 0;
@@ -61,19 +62,32 @@ TEST(LandlockRights, EachRightIsHandledFromItsVersionOn) {
   }
 }
 
+// With the filter refusing every way to truncate, Landlock leaves it alone:
+// the rest is the same.
+TEST(LandlockRights, TruncatingIsLeftToAFilterThatRefusesIt) {
+  for (long version = 1; version <= NEWEST_KNOWN; ++version) {
+    Rights alone = rightsOf(version, false);
+    Rights withFilter = rightsOf(version, true);
+    EXPECT_EQ(withFilter.handled.handledAccessFs, alone.handled.handledAccessFs & ~TRUNCATE)
+        << "version " << version;
+    EXPECT_EQ(withFilter.handled.handledAccessNet, alone.handled.handledAccessNet);
+    EXPECT_EQ(withFilter.handled.scoped, alone.handled.scoped);
+  }
+}
+
 TEST(LandlockRights, TheKernelIsGivenOnlyTheFieldsItsVersionReads) {
   struct Case {
     long version;
     std::size_t size;
   };
   for (Case c : {Case{1, 8}, Case{3, 8}, Case{4, 16}, Case{5, 16}, Case{6, 24}, Case{11, 24}}) {
-    EXPECT_EQ(rightsOf(c.version).attributesSize, c.size) << "version " << c.version;
+    EXPECT_EQ(rightsOf(c.version, false).attributesSize, c.size) << "version " << c.version;
   }
 }
 
 TEST(LandlockRights, OnlyReadingIsGrantedAndEveryThreadFromVersion8) {
   for (long version = 1; version <= NEWEST_KNOWN; ++version) {
-    Rights rights = rightsOf(version);
+    Rights rights = rightsOf(version, true);
     EXPECT_EQ(rights.readBeneath, READ_FILE | READ_DIR) << "version " << version;
     EXPECT_EQ(rights.restrictFlags, version >= 8 ? RESTRICT_SELF_TSYNC : 0u)
         << "version " << version;

@@ -2,6 +2,8 @@
 // kernel took it.
 #pragma once
 
+#include "sandbox/landlock_rights.h"
+
 // The Landlock version the running kernel has; less than 1 without Landlock.
 long landlockVersionOfKernel();
 
@@ -11,6 +13,8 @@ long landlockVersionOfKernel();
 // or abstract local sockets beyond the process. From version 8 on every
 // thread takes it; before, only the calling one and those it starts later.
 bool restrictWithLandlock(long abi);
+// The same with `rights` chosen by the caller (to measure what each costs).
+bool restrictWithLandlock(const landlock::Rights& rights);
 
 // The same ruleset for the calling thread; false before restrictWithLandlock
 // has succeeded.
@@ -18,3 +22,7 @@ bool restrictCallingThreadWithLandlock();
 
 // seccomp: only the calls the check makes once it only reads; every thread.
 bool allowOnlyCheckSystemCalls();
+
+// Whether that filter refuses every way to truncate a file (truncate,
+// ftruncate, creat, opening with O_TRUNC): true where this build has one.
+bool filterRefusesTruncating();

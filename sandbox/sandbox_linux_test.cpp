@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <mqueue.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/ipc.h>
@@ -24,8 +26,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
-#include <linux/fs.h>
-#include <netinet/in.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
@@ -75,9 +75,9 @@ constexpr int NOT_TRIED = -1;  // not this setting's to refuse: the attempt is n
 
 struct Attempt {
   const char* what;
-  int confined;      // under the whole confinement
-  int landlockOnly;  // under Landlock alone, where this kernel has the layer
-  long landlockFrom; // the Landlock version that refuses it
+  int confined;       // under the whole confinement
+  int landlockOnly;   // under Landlock alone, where this kernel has the layer
+  long landlockFrom;  // the Landlock version that refuses it
   bool (*run)(const Scene&);
 };
 
@@ -125,7 +125,8 @@ bool connectedLocally(const std::string& name, bool abstract) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path + (abstract ? 1 : 0), name.data(), name.size());
-  auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (abstract ? 1 : 0));
+  auto size =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (abstract ? 1 : 0));
   return connectedTo(reinterpret_cast<const sockaddr*>(&address), size, AF_UNIX);
 }
 
@@ -161,6 +162,8 @@ const Attempt ATTEMPTS[] = {
      }},
     {"truncate a file on opening it", EPERM, EACCES, 3,
      [](const Scene& s) { return opened(open(in(s, "existing").c_str(), O_RDONLY | O_TRUNC)); }},
+    {"create a file the old way (creat)", EPERM, EACCES, 1,
+     [](const Scene& s) { return opened(creat(in(s, "made").c_str(), 0600)); }},
     {"remove a file", ENOSYS, EACCES, 1,
      [](const Scene& s) { return unlink(in(s, "existing").c_str()) == 0; }},
     {"rename a file", ENOSYS, EACCES, 1,
@@ -469,8 +472,9 @@ void confine(Setting setting, const Scene& scene, int channel) {
     closeDescriptorsExcept(kept);
     confineProcess();
   } else {
+    // As a build without the filter has it: Landlock handles truncating too.
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    restrictWithLandlock(landlockVersionOfKernel());
+    restrictWithLandlock(landlock::rightsOf(landlockVersionOfKernel(), false));
   }
 }
 
@@ -584,8 +588,8 @@ class Confinement : public ::testing::Test {
     listenOnTcp();
   }
   void TearDown() override {
-    for (int fd : {scene_.openFile, scene_.terminal, master_, otherMaster_, scene_.inherited,
-                   peer_, local_, abstract_, tcp_}) {
+    for (int fd : {scene_.openFile, scene_.terminal, master_, otherMaster_, scene_.inherited, peer_,
+                   local_, abstract_, tcp_}) {
       if (fd >= 0) close(fd);
     }
     std::error_code ignored;
@@ -603,8 +607,8 @@ class Confinement : public ::testing::Test {
     address = {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, scene_.abstractSocket.data(), scene_.abstractSocket.size());
-    auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
-                                       scene_.abstractSocket.size());
+    auto size =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + scene_.abstractSocket.size());
     abstract_ = listening(AF_UNIX, reinterpret_cast<sockaddr*>(&address), size);
     ASSERT_GE(abstract_, 0);
   }
@@ -732,8 +736,8 @@ TEST(ConfinementOfOtherEntries, ACallThroughAnotherArchitectureEndsTheWholeProce
         }
       });
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS)
-          << (x32 ? "x32" : "int 0x80") << (fromThread ? " from a thread" : "")
-          << ": status " << status;
+          << (x32 ? "x32" : "int 0x80") << (fromThread ? " from a thread" : "") << ": status "
+          << status;
     }
   }
 }

@@ -85,8 +85,9 @@ scmp_arg_cmp comparisonOf(const SystemCallRule& rule) {
 bool addRule(const Filter& filter, const SystemCallRule& rule, std::string& error) {
   int number = 0;
   if (!numberOf(rule, number, error)) return false;
-  std::uint32_t action =
-      rule.verdict == Verdict::allow ? SCMP_ACT_ALLOW : SCMP_ACT_ERRNO(static_cast<unsigned>(EPERM));
+  std::uint32_t action = rule.verdict == Verdict::allow
+                             ? SCMP_ACT_ALLOW
+                             : SCMP_ACT_ERRNO(static_cast<unsigned>(EPERM));
   int result = 0;
   if (rule.test == ArgumentTest::none) {
     result = seccomp_rule_add(filter.get(), action, number, 0);
@@ -95,8 +96,8 @@ bool addRule(const Filter& filter, const SystemCallRule& rule, std::string& erro
     result = seccomp_rule_add_array(filter.get(), action, number, 1, &comparison);
   }
   if (result == 0) return true;
-  error = std::string("libseccomp refused the rule for ") + rule.name + ": " +
-          std::strerror(-result);
+  error =
+      std::string("libseccomp refused the rule for ") + rule.name + ": " + std::strerror(-result);
   return false;
 }
 

@@ -10,9 +10,10 @@ namespace {
 
 // Whether the filter compares the call number with `number` anywhere.
 bool comparesWith(const BuiltFilter& built, std::uint32_t number) {
-  return std::any_of(built.instructions.begin(), built.instructions.end(), [&](const sock_filter& i) {
-    return BPF_CLASS(i.code) == BPF_JMP && BPF_OP(i.code) == BPF_JEQ && i.k == number;
-  });
+  return std::any_of(
+      built.instructions.begin(), built.instructions.end(), [&](const sock_filter& i) {
+        return BPF_CLASS(i.code) == BPF_JMP && BPF_OP(i.code) == BPF_JEQ && i.k == number;
+      });
 }
 
 TEST(SeccompFilterBuild, TheProgramsTableBuildsWithTheProcessIdToFillIn) {
@@ -27,8 +28,8 @@ TEST(SeccompFilterBuild, TheProgramsTableBuildsWithTheProcessIdToFillIn) {
 }
 
 TEST(SeccompFilterBuild, ANameUnknownToLibseccompIsFilteredByItsNumber) {
-  const SystemCallRule rules[] = {{"read", Verdict::allow},
-                                  {"not_a_call_yet", Verdict::refuse, ArgumentTest::none, 0, 0, 987}};
+  const SystemCallRule rules[] = {
+      {"read", Verdict::allow}, {"not_a_call_yet", Verdict::refuse, ArgumentTest::none, 0, 0, 987}};
   BuiltFilter built = buildSeccompFilter(rules);
   ASSERT_EQ(built.error, "");
   EXPECT_TRUE(comparesWith(built, 987));
@@ -42,7 +43,8 @@ TEST(SeccompFilterBuild, NoFilterWhenARuleCannotBeMade) {
   };
   const Case cases[] = {
       {"an unknown name without a number", {"not_a_call_yet", Verdict::refuse}, "not_a_call_yet"},
-      {"an argument that no call has", {"ioctl", Verdict::allow, ArgumentTest::low32Equals, 9, 1},
+      {"an argument that no call has",
+       {"ioctl", Verdict::allow, ArgumentTest::low32Equals, 9, 1},
        "ioctl"},
   };
   for (const Case& c : cases) {

@@ -24,9 +24,10 @@ bool writeHeader(std::FILE* out, const BuiltFilter& built) {
     written = written &&
               std::fprintf(out, "    {0x%04x, %u, %u, 0x%08x},\n", i.code, i.jt, i.jf, i.k) > 0;
   }
-  written = written && std::fputs("};\n\n// Where the filter compares with the process's own ID.\n"
-                                  "constexpr std::size_t SECCOMP_OWN_PROCESS_AT[] = {",
-                                  out) >= 0;
+  written = written && std::fputs(
+                           "};\n\n// Where the filter compares with the process's own ID.\n"
+                           "constexpr std::size_t SECCOMP_OWN_PROCESS_AT[] = {",
+                           out) >= 0;
   for (std::size_t at : built.ownProcessAt) {
     written = written && std::fprintf(out, "%zu, ", at) > 0;
   }

@@ -11,6 +11,10 @@
 #include "sandbox/linux_layers.h"
 #include "seccomp_filter.h"
 
+bool filterRefusesTruncating() {
+  return true;
+}
+
 bool allowOnlyCheckSystemCalls() {
   std::array<sock_filter, std::size(SECCOMP_FILTER)> filter{};
   std::copy(std::begin(SECCOMP_FILTER), std::end(SECCOMP_FILTER), filter.begin());

@@ -14,13 +14,13 @@ enum class Verdict {
 // How a rule looks at one argument of the call. The kernel reads a request,
 // a command or a process ID as 32 bits: only those are compared.
 enum class ArgumentTest {
-  none,         // the call whatever its arguments
-  low32Equals,  // the argument's low 32 bits equal `value`
-  low32IsOwnProcess,   // the argument's low 32 bits are this process's ID
-  notOwnProcess,       // the argument, all 64 bits, is not this process's ID
-  notZero,             // the argument, all 64 bits, is not 0
-  hasBits,             // every bit of `value` is set in the argument
-  lacksBits,           // no bit of `value` is set in the argument
+  none,               // the call whatever its arguments
+  low32Equals,        // the argument's low 32 bits equal `value`
+  low32IsOwnProcess,  // the argument's low 32 bits are this process's ID
+  notOwnProcess,      // the argument, all 64 bits, is not this process's ID
+  notZero,            // the argument, all 64 bits, is not 0
+  hasBits,            // every bit of `value` is set in the argument
+  lacksBits,          // no bit of `value` is set in the argument
 };
 
 struct SystemCallRule {

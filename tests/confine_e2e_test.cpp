@@ -121,7 +121,8 @@ TEST(ConfinedProgram, WaitingAtAPromptItHoldsNothingItInherited) {
   EXPECT_EQ(held.count({pipeStatus.st_dev, pipeStatus.st_ino}), 0u) << "the inherited pipe";
   EXPECT_EQ(held.count({folderStatus.st_dev, folderStatus.st_ino}), 1u) << "the folder";
   std::string procFolder = "/proc/" + std::to_string(session.pid()) + "/fd/";
-  EXPECT_TRUE(std::filesystem::exists(procFolder + "0") && std::filesystem::exists(procFolder + "1") &&
+  EXPECT_TRUE(std::filesystem::exists(procFolder + "0") &&
+              std::filesystem::exists(procFolder + "1") &&
               std::filesystem::exists(procFolder + "2"));
   session.send(" ");
   endAtSummary(session);
