@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,27 @@ const Setting SETTINGS[] = {
     {"the program's confinement", 0, true, false},
 };
 
-double nanosecondsPerOpen(const Setting& setting, const std::string& path, int opens) {
+// Runs `measure` in a child of its own, so that its confinement ends with it;
+// what it measured, or -1.
+template <typename Measure>
+double measuredInChild(Measure measure) {
   int channel[2];
   if (pipe(channel) != 0) return -1;
   pid_t child = fork();
   if (child == 0) {
+    double value = measure();
+    _exit(write(channel[1], &value, sizeof value) == sizeof value ? 0 : 3);
+  }
+  close(channel[1]);
+  double value = -1;
+  if (read(channel[0], &value, sizeof value) != sizeof value) value = -1;
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  return value;
+}
+
+double nanosecondsPerOpen(const Setting& setting, const std::string& path, int opens) {
+  return measuredInChild([&] {
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     if (setting.program) confineProcess();
     if (setting.filterOnly) allowOnlyCheckSystemCalls();
@@ -70,17 +87,20 @@ double nanosecondsPerOpen(const Setting& setting, const std::string& path, int o
       if (fd < 0) _exit(2);
       close(fd);
     }
-    double ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-        opens;
-    _exit(write(channel[1], &ns, sizeof ns) == sizeof ns ? 0 : 3);
-  }
-  close(channel[1]);
-  double ns = -1;
-  if (read(channel[0], &ns, sizeof ns) != sizeof ns) ns = -1;
-  close(channel[0]);
-  waitpid(child, nullptr, 0);
-  return ns;
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+               .count() /
+           opens;
+  });
+}
+
+// The one-off cost of the program's confinement.
+double microsecondsToConfine() {
+  return measuredInChild([] {
+    auto start = std::chrono::steady_clock::now();
+    confineProcess();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+        .count();
+  });
 }
 
 // A file `depth` folders below the root (counting the temporary folder's own).
@@ -105,14 +125,20 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
-  int opens = argc > 2 ? std::atoi(argv[2]) : 20000;
+  int rounds = argc > 1 ? static_cast<int>(std::strtol(argv[1], nullptr, 10)) : 15;
+  int opens = argc > 2 ? static_cast<int>(std::strtol(argv[2], nullptr, 10)) : 20000;
+  if (rounds < 1 || opens < 1) return 2;
   char base[] = "/tmp/tarnic-open-cost-XXXXXX";
   if (mkdtemp(base) == nullptr) return 1;
   std::printf(
       "Landlock version %ld; %d rounds of %d opens; ratio to unconfined: median "
       "[min, max]\n",
       landlockVersionOfKernel(), rounds, opens);
+  std::vector<double> confining(static_cast<std::size_t>(rounds));
+  for (double& us : confining) us = microsecondsToConfine();
+  auto [fastest, slowest] = std::minmax_element(confining.begin(), confining.end());
+  std::printf("confining the process once: %.0f us [%.0f, %.0f]\n", median(confining), *fastest,
+              *slowest);
   for (int depth : {3, 9}) {
     std::string path = fileAtDepth(base, depth);
     std::vector<std::vector<double>> ns(std::size(SETTINGS)), ratio(std::size(SETTINGS));
@@ -132,6 +158,7 @@ int main(int argc, char** argv) {
                   median(ratio[s]), *low, *high);
     }
   }
-  std::string remove = std::string("rm -rf ") + base;
-  return std::system(remove.c_str()) == 0 ? 0 : 1;
+  std::error_code error;
+  std::filesystem::remove_all(base, error);
+  return error ? 1 : 0;
 }
