@@ -128,4 +128,25 @@ TEST(ConfinedProgram, WaitingAtAPromptItHoldsNothingItInherited) {
   endAtSummary(session);
 }
 
+// The listing decides what counts: a message file reached under /dev (here
+// /dev/shm) counts, and the confined program, which may open nothing there,
+// shows it with empty values.
+TEST(ConfinedProgram, AMessageUnderDevCountsWithEmptyValues) {
+  if (!TARNIC_CONFINED) GTEST_SKIP() << "this build does not confine the program";
+  if (landlockVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+  TempFolder folder;
+  std::string shared = "/dev/shm/tarnic-e2e-" + std::to_string(getpid());
+  std::ofstream(shared) << TempFolder::line("Subject:", "Under dev") << "\n";
+  std::filesystem::create_symlink(shared, folder.path() / "0001.CNM");
+  Detached run = runDetached({folder.str(), "ann", "mercury"});
+  std::filesystem::remove(shared);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.errors;
+  EXPECT_NE(run.output.find("1)\tDate:\t\t\n\tSubject:\t\n\tFrom:\t\t\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Under dev"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  1" + SUMMARY_PROMPT), std::string::npos) << run.output;
+}
+
 }  // namespace
