@@ -75,16 +75,18 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
 
   ReadAheadPlan plan = context.readAhead;
   plan.deadline = context.deadline;
-  // Starts no reader yet: they come once the folder shows enough messages.
-  auto messages = std::make_unique<ReadAhead>(
-      openWatchedFolder(context.openFolder, arguments.mailPath), std::move(plan));
-  // Everything the check needs from the system beyond reading is open now.
-  if (context.confine) {
-    context.confine();
+  std::unique_ptr<MailFolder> folder = openWatchedFolder(context.openFolder, arguments.mailPath);
+  int folderDescriptor = folder ? folder->descriptor() : -1;
+  // Starts no reader yet: they come with the first message read.
+  auto messages = std::make_unique<ReadAhead>(std::move(folder), std::move(plan));
+  bool hasMail = messages->hasNext();
+  // A message is about to be opened: everything the check needs beyond
+  // reading is open now, and the rest is given up, by the watching thread too.
+  if (hasMail && context.confine) {
+    context.confine(folderDescriptor);
     watch.confineWatchingThread();
   }
-
-  if (options.hideWhenEmpty && messages->hasNext()) open();
+  if (hasMail && options.hideWhenEmpty) open();
   // A report that cannot be written ends the check: nothing more is read and
   // nobody is asked for a key in front of a blank screen.
   MessageSummary summary;

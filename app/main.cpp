@@ -50,10 +50,6 @@ SteadyClock::duration deadlineFromEnvironment() {
   return std::chrono::milliseconds(ms);
 }
 
-// Until the process confines itself every thread at once, the watching
-// thread started before confinement has nothing of its own to take.
-void confineWatchingThread() {}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,9 +71,14 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();
-  CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confineProcess};
+  auto confine = [&keyboard](int folderDescriptor) {
+    const int kept[] = {keyboard->descriptor(), folderDescriptor};
+    closeDescriptorsExcept(kept);
+    confineProcess();
+  };
+  CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confine};
   context.deadline = deadlineFromEnvironment();
-  context.confineThread = confineWatchingThread;
+  context.confineThread = [] { (void)confineCallingThread(); };
   context.onLocalDisk = folderOnLocalDisk;
   context.errors = &errorStream;
   // The watching thread ends the process while this one is stuck in a call:

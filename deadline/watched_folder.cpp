@@ -51,6 +51,8 @@ class WatchedFolder : public MailFolder {
     return folder_->nextMessage(name);
   }
 
+  int descriptor() const override { return folder_->descriptor(); }
+
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
     std::unique_ptr<MessageFile> file;
     {
