@@ -84,6 +84,12 @@ struct Script {
 struct Latches {
   Latch reached;
   Latch release;
+  // Confinement as the check asked for it: the process's, and the watching
+  // thread's (the thread that took it); noted again at the first open.
+  std::atomic<bool> processConfined{false};
+  std::atomic<bool> watchConfined{false};
+  std::atomic<bool> bothAtFirstOpen{false};
+  std::thread::id watchConfinedOn;
 };
 
 class StallingFolder : public MailFolder {
@@ -134,6 +140,9 @@ class StallingFile : public MessageFile {
 
 std::unique_ptr<MessageFile> StallingFolder::openMessage(const std::string& name) {
   int message = std::stoi(name);
+  if (message == 1) {
+    latches_->bothAtFirstOpen = latches_->processConfined && latches_->watchConfined;
+  }
   call(Stop::openingMessage, message);
   return std::make_unique<StallingFile>(*this, message);
 }
@@ -178,6 +187,8 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
   ReadAheadPlan plan;
   std::chrono::milliseconds thinking{0};
   bool onLocalDisk = false;
+  bool confining = false;
+  std::thread::id checkedOn;
   std::atomic<int> watchesStarted{0};
   std::shared_ptr<Latches> latches = std::make_shared<Latches>();
   StringSink screen;
@@ -225,6 +236,14 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
       return startWatchThread(std::move(work));
     };
     if (onLocalDisk) context.onLocalDisk = [](const std::string&) { return true; };
+    if (confining) {
+      context.confine = [this](int) { latches->processConfined = true; };
+      context.confineThread = [this] {
+        latches->watchConfinedOn = std::this_thread::get_id();
+        latches->watchConfined = true;
+      };
+    }
+    checkedOn = std::this_thread::get_id();
     context.errors = &errors;
     context.endProcess = [this](CheckResult result) { finish(endedBy, result); };
     CheckResult result =
@@ -451,5 +470,27 @@ TEST_P(OnALocalDisk, TheWatchStartsBeforeACallThatMayGoSilent) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OnALocalDisk, testing::ValuesIn(DISK_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The watching thread exists before the process confines itself at its first
+// message: it takes the same confinement on its own thread, and the check
+// opens no message before it has. A folder not watched yet has no such thread.
+TEST(ConfinedCheck, TheWatchingThreadIsConfinedBeforeTheFirstMessageIsOpened) {
+  for (bool onLocalDisk : {false, true}) {
+    std::shared_ptr<CheckThread> run = makeCheck({3});
+    run->plan = readersOff();
+    run->confining = true;
+    run->onLocalDisk = onLocalDisk;
+    run->start();
+    ASSERT_TRUE(run->waitForTheEnd());
+    std::lock_guard lock(run->mutex);
+    EXPECT_EQ(run->returned, CheckResult::complete);
+    EXPECT_TRUE(run->latches->processConfined);
+    EXPECT_EQ(run->latches->watchConfined, !onLocalDisk);
+    if (!onLocalDisk) {
+      EXPECT_TRUE(run->latches->bothAtFirstOpen);
+      EXPECT_NE(run->latches->watchConfinedOn, run->checkedOn);
+    }
+  }
+}
 
 }  // namespace

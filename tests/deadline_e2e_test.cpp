@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/kernel_features.h"
 #include "tests/pty_session.h"
 #include "tests/report_text.h"
 #include "tests/temp_folder.h"
@@ -226,6 +227,45 @@ TEST(FolderStopsAnswering, ALinkToASilentFileSystemEndsTheReportThereToo) {
   ASSERT_TRUE(session->waitExit(status)) << "the process is still there after the key";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// The "Name:\tvalue" field `name` of every thread's status.
+std::vector<std::string> threadsField(pid_t pid, const std::string& name) {
+  std::vector<std::string> values;
+  std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with(name + ":"))
+        values.push_back(line.substr(line.find_first_not_of(" \t", name.size() + 1)));
+    }
+  }
+  return values;
+}
+
+// Seen from outside while the summary waits: the watching thread, which ran
+// before the process confined itself, is confined as every other thread is.
+TEST(FolderStopsAnswering, TheWatchingThreadIsConfinedToo) {
+  if (!TARNIC_CONFINED) GTEST_SKIP() << "this build does not confine the program";
+  TempFolder source;
+  fillNew(source);
+  std::string why;
+  std::optional<PtySession> session;
+  StallingMount mount(source, "after", "read", "/never", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  session.emplace(launchOf({mount.folder(), "ann", "mercury"}));
+  ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, 10000)) << session->screen();
+  std::vector<std::string> privileges = threadsField(session->pid(), "NoNewPrivs");
+  EXPECT_GE(privileges.size(), 2u) << "no watching thread";
+  for (const std::string& value : privileges) EXPECT_EQ(value, "1");
+  if (TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
+    for (const std::string& value : threadsField(session->pid(), "Seccomp")) EXPECT_EQ(value, "2");
+  }
+  session->send(" ");
+  int status = -1;
+  ASSERT_TRUE(session->waitExit(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
