@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "deadline/watch_thread.h"
 
@@ -64,5 +65,6 @@ bool startThread(const std::function<void()>& work, bool stayHere) {
 // Once confined, the process may no longer be allowed to choose processors:
 // then the thread starts where the system puts it.
 bool startWatchThread(std::function<void()> work) {
-  return startThread(work, true) || startThread(work, false);
+  const std::function<void()> kept = std::move(work);
+  return startThread(kept, true) || startThread(kept, false);
 }
