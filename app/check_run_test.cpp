@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <regex>
@@ -19,8 +20,8 @@ struct FakeMessage {
 
 class FakeFolder : public MailFolder {
  public:
-  // `opens`, if given, counts the files opened.
-  explicit FakeFolder(std::vector<FakeMessage> messages, int* opens = nullptr)
+  // `opens`, if given, counts the files opened (by readers too).
+  explicit FakeFolder(std::vector<FakeMessage> messages, std::atomic<int>* opens = nullptr)
       : messages_(std::move(messages)), opens_(opens) {}
   bool nextMessage(std::string& name) override {
     if (next_ == messages_.size()) return false;
@@ -38,7 +39,7 @@ class FakeFolder : public MailFolder {
 
  private:
   std::vector<FakeMessage> messages_;
-  int* opens_;
+  std::atomic<int>* opens_;
   std::size_t next_ = 0;
 };
 
@@ -321,7 +322,7 @@ TEST_P(FailedWrite, EndsTheCheckWithoutReadingOrWaitingFurther) {
   const FailedWriteCase& c = GetParam();
   FailingSink screen(c.failAt);
   ScriptedKeys keys(screen, {});
-  int opens = 0;
+  std::atomic<int> opens = 0;
   CheckOptions options;
   options.continuous = c.continuous;
   ConsoleStream report(screen);
@@ -375,7 +376,7 @@ TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
       {"one message, hidden when empty", 1, true, 1}, {"enough messages for readers", 40, false, 1},
   };
   for (const Case& c : cases) {
-    int opens = 0;
+    std::atomic<int> opens = 0;
     int confinements = 0;
     int opensWhenConfined = -1;
     int descriptorGiven = -1;
