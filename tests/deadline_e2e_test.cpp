@@ -84,11 +84,7 @@ class StallingMount {
   StallingMount(const StallingMount&) = delete;
   StallingMount& operator=(const StallingMount&) = delete;
   ~StallingMount() {
-    if (server_ > 0) {
-      // A server that holds a request does not end by SIGTERM.
-      kill(server_, SIGKILL);
-      waitpid(server_, nullptr, 0);
-    }
+    stopServer();
     if (!mountPoint_.empty()) {
       std::string command = "fusermount3 -u -z '" + mountPoint_.string() + "' 2>/dev/null" +
                             " || umount -l '" + mountPoint_.string() + "' 2>/dev/null";
@@ -98,6 +94,15 @@ class StallingMount {
   }
 
   std::string folder() const { return (mountPoint_ / "new").string(); }
+
+  // Ends the server: every request it left unanswered then fails.
+  void stopServer() {
+    if (server_ <= 0) return;
+    // A server that holds a request does not end by SIGTERM.
+    kill(server_, SIGKILL);
+    waitpid(server_, nullptr, 0);
+    server_ = -1;
+  }
 
  private:
   TempFolder work_;
@@ -266,6 +271,33 @@ TEST(FolderStopsAnswering, TheWatchingThreadIsConfinedToo) {
   int status = -1;
   ASSERT_TRUE(session->waitExit(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A server that has taken the request and never answers it: the report ends
+// and the summary takes its key all the same, but no signal ends the stuck
+// call, so the process goes only once the file system does.
+TEST(FolderStopsAnswering, AHeldRequestKeepsTheProcessOnlyUntilTheFileSystemGoes) {
+  TempFolder source;
+  fillNew(source);
+  std::string why;
+  std::optional<PtySession> session;
+  StallingMount mount(source, "hold", "read", "/new/0002.CNM", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  Launch launch = launchOf({mount.folder(), "ann", "mercury"});
+  launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
+  session.emplace(launch);
+  ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session->screen();
+  EXPECT_TRUE(session->screen().ends_with("while reading 0002.CNM; the report ends here\n  1" +
+                                          SUMMARY_PROMPT))
+      << session->screen();
+  ASSERT_TRUE(session->waitForKeyWaitModes(true));
+  session->send(" ");
+  ASSERT_TRUE(session->waitForKeyWaitModes(false)) << "the key was not taken";
+  mount.stopServer();
+  int status = -1;
+  ASSERT_TRUE(session->waitExit(status)) << "the process stayed after the file system went";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 }  // namespace
