@@ -1,24 +1,77 @@
 #include "readahead/read_ahead.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "readahead/doorbell.h"
+
 namespace {
 
-// A reader, once woken, goes on while there is work: one is woken for every
-// few messages listed.
-constexpr std::size_t MESSAGES_PER_WAKE = 4;
+// Readers a warm folder may grow to when the report catches up with them.
+constexpr std::size_t WARM_READERS = 4;
+// Readers started at once when the folder shows it is slow: the first page's
+// messages are then read side by side.
+constexpr std::size_t SLOW_START_READERS = 8;
+// Slow reads that count as evidence, if they are also at least one in
+// SLOW_SHARE of the messages handed out: a reader that lost its CPU for a
+// moment now and then says nothing about the folder.
+constexpr std::size_t SLOW_EVIDENCE = 8;
+constexpr std::size_t SLOW_SHARE = 8;
+// Listing the first window counts as slow when it takes longer than this
+// many slow reads.
+constexpr int SLOW_LISTING_READS = 4;
+// Checks of a flag before sleeping on it, where a CPU is to spare: about as
+// long as a warm read takes, much less than falling asleep and being woken.
+constexpr int SPINS = 4096;
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t clockNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+// A message being read, as its reader shows it to others: `began` holds when
+// the current call on the folder began (open, a read or the close), 0 when
+// none runs.
+class StampedFile : public MessageFile {
+ public:
+  StampedFile(std::unique_ptr<MessageFile> file, std::atomic<std::int64_t>& began)
+      : file_(std::move(file)), began_(began) {}
+  StampedFile(const StampedFile&) = delete;
+  StampedFile& operator=(const StampedFile&) = delete;
+  ~StampedFile() override {
+    began_.store(clockNow(), std::memory_order_relaxed);
+    file_.reset();
+  }
+  long read(char* buffer, std::size_t size) override {
+    began_.store(clockNow(), std::memory_order_relaxed);
+    return file_->read(buffer, size);
+  }
+
+ private:
+  std::unique_ptr<MessageFile> file_;
+  std::atomic<std::int64_t>& began_;
+};
 
 // A file that cannot be opened still gets an entry, with empty values.
-void readMessage(MailFolder& folder, const std::string& name, MessageSummary& summary) {
+// Returns how long the open, the reading and the close took, in nanoseconds.
+std::int64_t readMessage(MailFolder& folder, const std::string& name, MessageSummary& summary,
+                         std::atomic<std::int64_t>& began) {
+  std::int64_t start = clockNow();
+  began.store(start, std::memory_order_relaxed);
   if (auto file = folder.openMessage(name)) {
-    readMessageHeaders(*file, summary);
+    StampedFile stamped(std::move(file), began);
+    readMessageHeaders(stamped, summary);
   } else {
     summary = MessageSummary{};
   }
+  std::int64_t end = clockNow();
+  began.store(0, std::memory_order_relaxed);
+  return end - start;
 }
 
 }  // namespace
@@ -27,14 +80,19 @@ void readMessage(MailFolder& folder, const std::string& name, MessageSummary& su
 // so that a reader stuck in a read may outlive the check.
 //
 // Messages are numbered from 0 in the folder's order; message n sits in slot
-// n % size. The caller owns the free slots [listed, taken + size) and writes
-// names there; a reader owns a slot from its claim until `done`; the caller
-// takes a done slot. The counters and `done` change under `mutex` only.
+// n % size. Only the caller lists: it writes the names of [listed, taken +
+// size) into their slots, then publishes `listed`. A reader, or the caller
+// itself, claims message n by moving `claimed` from n to n + 1; the claimer
+// alone writes the slot's summary, then sets `ready` to n + 1; the caller
+// takes the summary once it sees that, and only then may the slot hold a
+// later name. So every slot has one writer at a time, and no lock is taken
+// unless a thread goes to sleep.
 struct ReadAhead::Window {
-  struct Slot {
+  struct alignas(64) Slot {
     std::string name;
     MessageSummary summary;
-    bool done = false;
+    std::atomic<std::size_t> ready{0};        // n + 1 once message n is read
+    std::atomic<std::int64_t> callBegan{0};   // steady-clock ns; 0 when no call runs
   };
 
   Window(std::shared_ptr<MailFolder> from, std::size_t size)
@@ -42,63 +100,88 @@ struct ReadAhead::Window {
 
   Slot& slot(std::size_t n) { return slots[n % slots.size()]; }
 
+  // Claims the first message no one has claimed; false when all listed are.
+  bool claim(std::size_t& n) {
+    std::size_t next = claimed.load();
+    while (next < listed.load()) {
+      if (claimed.compare_exchange_weak(next, next + 1)) {
+        n = next;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool workOrClosed() const { return closed.load() || claimed.load() < listed.load(); }
+
+  // Reads message n into its slot and hands it over.
+  void read(std::size_t n) {
+    Slot& s = slot(n);
+    if (readMessage(*folder, s.name, s.summary, s.callBegan) >= slowRead) slowReads.fetch_add(1);
+    s.ready.store(n + 1);
+    if (awaited.load() == n + 1) caller.ringOne();
+  }
+
   // A reader's life: claim the next listed message, read it, hand it over;
-  // until the check lets go.
+  // when none is left, spin a little, then sleep until the caller lists more
+  // or lets go. The caller wakes one reader; a reader that finds more than
+  // its own message waiting passes the wake on.
   void serve() {
-    std::unique_lock lock(mutex);
     while (true) {
-      ++idle;
-      work.wait(lock, [this] { return closed || claimed < listed; });
-      --idle;
-      if (closed) return;
-      std::size_t n = claimed++;
-      Slot& claim = slot(n);
-      lock.unlock();
-      readMessage(*folder, claim.name, claim.summary);
-      lock.lock();
-      claim.done = true;
-      if (awaiting && taken == n) finished.notify_one();
+      std::size_t n = 0;
+      if (!claim(n)) {
+        for (int i = 0; spin && i < SPINS && !workOrClosed(); ++i) {
+        }
+        if (!workOrClosed()) readers.wait([this] { return workOrClosed(); });
+        if (closed.load()) return;
+        continue;
+      }
+      if (claimed.load() < listed.load()) readers.ringOne();
+      read(n);
     }
   }
 
   std::shared_ptr<MailFolder> folder;
   std::vector<Slot> slots;
-  std::mutex mutex;
-  std::condition_variable work;      // for readers: a message was listed, or the check let go
-  std::condition_variable finished;  // for the caller: the message it waits for is read
-  std::size_t listed = 0;
-  std::size_t claimed = 0;
+  std::int64_t slowRead = 0;
+  bool spin = false;  // set before the first reader starts
+  alignas(64) std::atomic<std::size_t> listed{0};
+  alignas(64) std::atomic<std::size_t> claimed{0};
+  alignas(64) std::atomic<std::size_t> awaited{0};  // n + 1 while the caller waits for n
+  std::atomic<bool> closed{false};
+  alignas(64) std::atomic<std::size_t> slowReads{0};
+  Doorbell readers;  // readers sleep here when nothing is left to claim
+  Doorbell caller;   // the caller sleeps here for the message it needs next
+  // The caller's own.
   std::size_t taken = 0;
-  std::size_t idle = 0;   // readers waiting for work
-  bool awaiting = false;  // the caller waits for message `taken`
-  bool closed = false;
-  bool listingEnded = false;  // the caller's own
+  bool listingEnded = false;
 };
 
 ReadAhead::ReadAhead(std::shared_ptr<MailFolder> folder, ReadAheadPlan plan)
-    : window_(std::make_shared<Window>(std::move(folder), plan.window)), plan_(std::move(plan)) {}
+    : window_(std::make_shared<Window>(std::move(folder), plan.window)), plan_(std::move(plan)) {
+  window_->slowRead = plan_.slowRead.count();
+}
 
 ReadAhead::~ReadAhead() {
-  {
-    std::lock_guard lock(window_->mutex);
-    window_->closed = true;
-  }
-  window_->work.notify_all();
+  window_->closed.store(true);
+  window_->readers.ringAll();
 }
 
 // Lists names into the free slots, as far as the window goes or the folder
 // has more. Unless nothing is left to hand out, it waits until a quarter of
 // the window is free: a sleeping reader is woken for several messages, not
-// for each one. Only this thread lists, so it reads `listed` and `taken`
-// without the lock.
+// for each one.
 void ReadAhead::list() {
   Window& w = *window_;
   std::size_t size = w.slots.size();
-  std::size_t waiting = w.listed - w.taken;
+  std::size_t listed = w.listed.load(std::memory_order_relaxed);  // only this thread stores it
+  std::size_t waiting = listed - w.taken;
   if (w.listingEnded || (waiting > 0 && size - waiting < std::max<std::size_t>(size / 4, 1))) {
     return;
   }
-  std::size_t end = w.listed;
+  bool first = listed == 0;
+  std::int64_t start = first ? clockNow() : 0;
+  std::size_t end = listed;
   while (end - w.taken < size) {
     if (w.folder == nullptr || !w.folder->nextMessage(w.slot(end).name)) {
       w.listingEnded = true;
@@ -106,39 +189,61 @@ void ReadAhead::list() {
     }
     ++end;
   }
-  if (end == w.listed) return;
-  std::size_t wake = 0;
-  {
-    std::lock_guard lock(w.mutex);
-    wake = std::min(w.idle, (end - w.listed + MESSAGES_PER_WAKE - 1) / MESSAGES_PER_WAKE);
-    w.listed = end;
-  }
-  for (; wake > 0; --wake) w.work.notify_one();
+  if (first && clockNow() - start >= SLOW_LISTING_READS * w.slowRead) slowListing_ = true;
+  if (end == listed) return;
+  w.listed.store(end);
+  w.readers.ringOne();
 }
 
-bool ReadAhead::startReader() {
-  if (started_ >= plan_.readers) return false;
-  std::shared_ptr<Window> window = window_;
-  if (!plan_.startThread([window] { window->serve(); })) {
-    plan_.readers = started_;  // no more threads to be had: read the rest here
-    return false;
+void ReadAhead::startReaders(std::size_t count) {
+  for (; count > 0 && started_ < plan_.readers; --count) {
+    std::shared_ptr<Window> window = window_;
+    if (!plan_.startThread([window] { window->serve(); })) {
+      plan_.readers = started_;  // no more threads to be had: read the rest here
+      return;
+    }
+    ++started_;
   }
-  ++started_;
-  return true;
+}
+
+bool ReadAhead::slowReadsSeen() const {
+  if (slowListing_) return true;
+  std::size_t slow = window_->slowReads.load(std::memory_order_relaxed);
+  return slow >= SLOW_EVIDENCE && slow * SLOW_SHARE >= window_->taken;
+}
+
+void ReadAhead::startFirstReaders() {
+  cpus_ = std::max<std::size_t>(plan_.cpus(), 1);
+  window_->spin = cpus_ > 1;
+  if (slowListing_) {
+    startReaders(std::max(plan_.firstReaders, SLOW_START_READERS));
+  } else {
+    startReaders(std::min(plan_.firstReaders, cpus_ - 1));
+  }
+}
+
+void ReadAhead::caughtUp() {
+  if (cpus_ == 0) return;  // no reader is due yet
+  if (slowReadsSeen()) {
+    // Reads are waits: even one CPU gains from waiting on several at once.
+    startReaders(started_ == 0 ? std::max<std::size_t>(plan_.firstReaders, 1) : 1);
+  } else if (started_ < std::min(WARM_READERS, cpus_ - 1)) {
+    startReaders(1);
+  }
 }
 
 bool ReadAhead::hasNext() {
   list();
-  return window_->taken < window_->listed;
+  return window_->taken < window_->listed.load(std::memory_order_relaxed);
 }
 
 bool ReadAhead::next(MessageSummary& summary) {
   Window& w = *window_;
   list();
-  if (w.taken == w.listed) return false;
-  if (started_ == 0 && w.listed > plan_.startAbove) {
-    while (started_ < plan_.firstReaders && startReader()) {
-    }
+  if (w.taken == w.listed.load(std::memory_order_relaxed)) return false;
+  if (cpus_ == 0 && w.listed.load(std::memory_order_relaxed) > plan_.startAbove &&
+      plan_.readers > 0) {
+    startFirstReaders();
   }
   take(summary);
   // Freed slots take the next names before the caller writes this entry.
@@ -150,26 +255,26 @@ void ReadAhead::take(MessageSummary& summary) {
   Window& w = *window_;
   std::size_t n = w.taken;
   Window::Slot& slot = w.slot(n);
-  std::unique_lock lock(w.mutex);
-  bool unclaimed = w.claimed == n;
-  if (unclaimed) ++w.claimed;
-  bool ready = slot.done;
-  // The report has caught up with the readers: reading is slow here (a cold
-  // cache, a network folder). Every reader is wanted now, and one more helps.
-  bool wakeAll = !ready && w.idle > 0 && w.claimed < w.listed;
-  lock.unlock();
-  if (wakeAll) w.work.notify_all();
-  if (!ready && started_ > 0) startReader();
-  if (unclaimed) {
-    readMessage(*w.folder, slot.name, summary);
-    lock.lock();
-  } else {
-    lock.lock();
-    w.awaiting = true;
-    w.finished.wait(lock, [&slot] { return slot.done; });
-    w.awaiting = false;
-    slot.done = false;
-    std::swap(summary, slot.summary);  // both keep their storage for later messages
+  auto ready = [&slot, n] { return slot.ready.load() == n + 1; };
+  if (!ready()) {
+    std::size_t unclaimed = n;
+    if (w.claimed.compare_exchange_strong(unclaimed, n + 1)) {
+      // No reader has got here: read it in this thread, as without readers.
+      std::int64_t took = readMessage(*w.folder, slot.name, summary, slot.callBegan);
+      if (took >= w.slowRead) w.slowReads.fetch_add(1);
+      w.taken = n + 1;
+      caughtUp();
+      return;
+    }
+    caughtUp();
+    for (int i = 0; w.spin && i < SPINS && !ready(); ++i) {
+    }
+    if (!ready()) {
+      w.awaited.store(n + 1);
+      w.caller.wait(ready);
+      w.awaited.store(0);
+    }
   }
+  std::swap(summary, slot.summary);  // both keep their storage for later messages
   w.taken = n + 1;
 }
