@@ -15,14 +15,16 @@ constexpr std::size_t WARM_READERS = 4;
 // Readers started at once when the folder shows it is slow: the first page's
 // messages are then read side by side.
 constexpr std::size_t SLOW_START_READERS = 8;
-// Slow reads that count as evidence, if they are also at least one in
-// SLOW_SHARE of the messages handed out: a reader that lost its CPU for a
-// moment now and then says nothing about the folder.
+// Slow reads count as evidence when they are many and a fair share of the
+// messages handed out, or a few and most of them: a reader that lost its CPU
+// for a moment now and then says nothing about the folder.
 constexpr std::size_t SLOW_EVIDENCE = 8;
-constexpr std::size_t SLOW_SHARE = 8;
+constexpr std::size_t SLOW_SHARE = 4;
+constexpr std::size_t SLOW_EARLY = 3;
 // Listing the first window counts as slow when it takes longer than this
-// many slow reads.
-constexpr int SLOW_LISTING_READS = 4;
+// many slow reads: a warm listing of a large folder can take a fair part of
+// a millisecond, a network folder's a round trip per batch.
+constexpr int SLOW_LISTING_READS = 20;
 // Checks of a flag before sleeping on it, where a CPU is to spare: about as
 // long as a warm read takes, much less than falling asleep and being woken.
 constexpr int SPINS = 4096;
@@ -59,18 +61,23 @@ class StampedFile : public MessageFile {
 
 // A file that cannot be opened still gets an entry, with empty values.
 // Returns how long the open, the reading and the close took, in nanoseconds.
+// `began`, if given, shows each call on the folder as it runs.
 std::int64_t readMessage(MailFolder& folder, const std::string& name, MessageSummary& summary,
-                         std::atomic<std::int64_t>& began) {
+                         std::atomic<std::int64_t>* began) {
   std::int64_t start = clockNow();
-  began.store(start, std::memory_order_relaxed);
+  if (began != nullptr) began->store(start, std::memory_order_relaxed);
   if (auto file = folder.openMessage(name)) {
-    StampedFile stamped(std::move(file), began);
-    readMessageHeaders(stamped, summary);
+    if (began != nullptr) {
+      StampedFile stamped(std::move(file), *began);
+      readMessageHeaders(stamped, summary);
+    } else {
+      readMessageHeaders(*file, summary);
+    }
   } else {
     summary = MessageSummary{};
   }
   std::int64_t end = clockNow();
-  began.store(0, std::memory_order_relaxed);
+  if (began != nullptr) began->store(0, std::memory_order_relaxed);
   return end - start;
 }
 
@@ -91,8 +98,8 @@ struct ReadAhead::Window {
   struct alignas(64) Slot {
     std::string name;
     MessageSummary summary;
-    std::atomic<std::size_t> ready{0};        // n + 1 once message n is read
-    std::atomic<std::int64_t> callBegan{0};   // steady-clock ns; 0 when no call runs
+    std::atomic<std::size_t> ready{0};       // n + 1 once message n is read
+    std::atomic<std::int64_t> callBegan{0};  // steady-clock ns; 0 when no call runs
   };
 
   Window(std::shared_ptr<MailFolder> from, std::size_t size)
@@ -117,7 +124,7 @@ struct ReadAhead::Window {
   // Reads message n into its slot and hands it over.
   void read(std::size_t n) {
     Slot& s = slot(n);
-    if (readMessage(*folder, s.name, s.summary, s.callBegan) >= slowRead) slowReads.fetch_add(1);
+    if (readMessage(*folder, s.name, s.summary, &s.callBegan) >= slowRead) slowReads.fetch_add(1);
     s.ready.store(n + 1);
     if (awaited.load() == n + 1) caller.ringOne();
   }
@@ -207,15 +214,18 @@ void ReadAhead::startReaders(std::size_t count) {
 }
 
 bool ReadAhead::slowReadsSeen() const {
-  if (slowListing_) return true;
+  // On one CPU a wrong guess costs the most: there only reads count.
+  if (slowListing_ && cpus_ > 1) return true;
   std::size_t slow = window_->slowReads.load(std::memory_order_relaxed);
-  return slow >= SLOW_EVIDENCE && slow * SLOW_SHARE >= window_->taken;
+  std::size_t taken = window_->taken;
+  return (slow >= SLOW_EVIDENCE && slow * SLOW_SHARE >= taken) ||
+         (slow >= SLOW_EARLY && slow * 2 >= taken);
 }
 
 void ReadAhead::startFirstReaders() {
   cpus_ = std::max<std::size_t>(plan_.cpus(), 1);
   window_->spin = cpus_ > 1;
-  if (slowListing_) {
+  if (slowReadsSeen()) {
     startReaders(std::max(plan_.firstReaders, SLOW_START_READERS));
   } else {
     startReaders(std::min(plan_.firstReaders, cpus_ - 1));
@@ -255,26 +265,37 @@ void ReadAhead::take(MessageSummary& summary) {
   Window& w = *window_;
   std::size_t n = w.taken;
   Window::Slot& slot = w.slot(n);
-  auto ready = [&slot, n] { return slot.ready.load() == n + 1; };
-  if (!ready()) {
+  if (slot.ready.load() != n + 1) {
     std::size_t unclaimed = n;
     if (w.claimed.compare_exchange_strong(unclaimed, n + 1)) {
       // No reader has got here: read it in this thread, as without readers.
-      std::int64_t took = readMessage(*w.folder, slot.name, summary, slot.callBegan);
-      if (took >= w.slowRead) w.slowReads.fetch_add(1);
+      if (readMessage(*w.folder, slot.name, summary, nullptr) >= w.slowRead) {
+        w.slowReads.fetch_add(1);
+      }
       w.taken = n + 1;
       caughtUp();
       return;
     }
     caughtUp();
-    for (int i = 0; w.spin && i < SPINS && !ready(); ++i) {
-    }
-    if (!ready()) {
-      w.awaited.store(n + 1);
-      w.caller.wait(ready);
-      w.awaited.store(0);
-    }
+    awaitRead(n);
   }
   std::swap(summary, slot.summary);  // both keep their storage for later messages
   w.taken = n + 1;
+}
+
+// While a reader has message n, the messages after it are read here too,
+// unless reads are slow: on a warm folder this thread's CPU would only wait,
+// on a slow one a read here could outlast the reader's by far.
+void ReadAhead::awaitRead(std::size_t n) {
+  Window& w = *window_;
+  Window::Slot& slot = w.slot(n);
+  auto ready = [&slot, n] { return slot.ready.load() == n + 1; };
+  std::size_t later = 0;
+  while (!ready() && !slowReadsSeen() && w.claim(later)) w.read(later);
+  for (int i = 0; w.spin && i < SPINS && !ready(); ++i) {
+  }
+  if (ready()) return;
+  w.awaited.store(n + 1);
+  w.caller.wait(ready);
+  w.awaited.store(0);
 }

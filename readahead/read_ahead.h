@@ -84,10 +84,12 @@ class ReadAhead {
   // Called when the report needs a message that no reader has finished.
   void caughtUp();
   void take(MessageSummary& summary);
+  // Waits until a reader has read message n.
+  void awaitRead(std::size_t n);
 
   std::shared_ptr<Window> window_;
   ReadAheadPlan plan_;
   std::size_t started_ = 0;
-  std::size_t cpus_ = 0;          // 0 until the first reader is due
-  bool slowListing_ = false;      // the first window took long to list
+  std::size_t cpus_ = 0;      // 0 until the first reader is due
+  bool slowListing_ = false;  // the first window took long to list
 };
