@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "readahead/cpu_relax.h"
 #include "readahead/doorbell.h"
 
 namespace {
@@ -25,9 +26,10 @@ constexpr std::size_t SLOW_EARLY = 3;
 // many slow reads: a warm listing of a large folder can take a fair part of
 // a millisecond, a network folder's a round trip per batch.
 constexpr int SLOW_LISTING_READS = 20;
-// Checks of a flag before sleeping on it, where a CPU is to spare: about as
-// long as a warm read takes, much less than falling asleep and being woken.
-constexpr int SPINS = 4096;
+// Checks of a flag before sleeping on it, each after a pause, where a CPU is
+// to spare: a few microseconds, about as long as a warm read takes, much less
+// than falling asleep and being woken.
+constexpr int SPINS = 200;
 
 using Clock = std::chrono::steady_clock;
 
@@ -137,8 +139,7 @@ struct ReadAhead::Window {
     while (true) {
       std::size_t n = 0;
       if (!claim(n)) {
-        for (int i = 0; spin && i < SPINS && !workOrClosed(); ++i) {
-        }
+        for (int i = 0; spin && i < SPINS && !workOrClosed(); ++i) cpuRelax();
         if (!workOrClosed()) readers.wait([this] { return workOrClosed(); });
         if (closed.load()) return;
         continue;
@@ -292,8 +293,7 @@ void ReadAhead::awaitRead(std::size_t n) {
   auto ready = [&slot, n] { return slot.ready.load() == n + 1; };
   std::size_t later = 0;
   while (!ready() && !slowReadsSeen() && w.claim(later)) w.read(later);
-  for (int i = 0; w.spin && i < SPINS && !ready(); ++i) {
-  }
+  for (int i = 0; w.spin && i < SPINS && !ready(); ++i) cpuRelax();
   if (ready()) return;
   w.awaited.store(n + 1);
   w.caller.wait(ready);
