@@ -50,7 +50,7 @@ struct ReadAheadPlan {
   // A folder that lists no more than this many messages starts no reader.
   std::size_t startAbove = 10;
   // A message whose open and reading take at least this long was read slowly.
-  std::chrono::nanoseconds slowRead = std::chrono::microseconds(50);
+  std::chrono::nanoseconds slowRead = std::chrono::microseconds(20);
   // The CPUs the process may use; asked once, when the first reader is due.
   std::function<std::size_t()> cpus = usableCpus;
   ThreadStarter startThread = startReaderThread;
