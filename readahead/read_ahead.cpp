@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "readahead/cpu_relax.h"
 #include "readahead/doorbell.h"
 
 namespace {
 
+// Slots in the window until readers start: a small folder, which is most,
+// touches no more memory than it needs.
+constexpr std::size_t FIRST_SLOTS = 16;
 // Readers a warm folder may grow to when the report catches up with them.
 constexpr std::size_t WARM_READERS = 4;
 // Readers started at once when the folder shows it is slow: the first page's
@@ -104,10 +107,23 @@ struct ReadAhead::Window {
     std::atomic<std::int64_t> callBegan{0};  // steady-clock ns; 0 when no call runs
   };
 
-  Window(std::shared_ptr<MailFolder> from, std::size_t size)
-      : folder(std::move(from)), slots(std::max<std::size_t>(size, 1)) {}
+  Window(std::shared_ptr<MailFolder> from, std::size_t slotCount)
+      : folder(std::move(from)),
+        size(std::max<std::size_t>(slotCount, 1)),
+        slots(std::make_unique<Slot[]>(size)) {}
 
-  Slot& slot(std::size_t n) { return slots[n % slots.size()]; }
+  Slot& slot(std::size_t n) { return slots[n % size]; }
+
+  // Makes room for `slotCount` slots. Only before the first reader starts:
+  // until then every listed message not yet taken is only a name.
+  void grow(std::size_t slotCount) {
+    if (slotCount <= size) return;
+    auto larger = std::make_unique<Slot[]>(slotCount);
+    std::size_t end = listed.load(std::memory_order_relaxed);
+    for (std::size_t n = taken; n < end; ++n) larger[n % slotCount].name = std::move(slot(n).name);
+    slots = std::move(larger);
+    size = slotCount;
+  }
 
   // Claims the first message no one has claimed; false when all listed are.
   bool claim(std::size_t& n) {
@@ -150,7 +166,8 @@ struct ReadAhead::Window {
   }
 
   std::shared_ptr<MailFolder> folder;
-  std::vector<Slot> slots;
+  std::size_t size;
+  std::unique_ptr<Slot[]> slots;
   std::int64_t slowRead = 0;
   bool spin = false;  // set before the first reader starts
   alignas(64) std::atomic<std::size_t> listed{0};
@@ -166,7 +183,9 @@ struct ReadAhead::Window {
 };
 
 ReadAhead::ReadAhead(std::shared_ptr<MailFolder> folder, ReadAheadPlan plan)
-    : window_(std::make_shared<Window>(std::move(folder), plan.window)), plan_(std::move(plan)) {
+    : window_(std::make_shared<Window>(
+          std::move(folder), std::min(plan.window, std::max(FIRST_SLOTS, plan.startAbove + 1)))),
+      plan_(std::move(plan)) {
   window_->slowRead = plan_.slowRead.count();
 }
 
@@ -181,7 +200,7 @@ ReadAhead::~ReadAhead() {
 // for each one.
 void ReadAhead::list() {
   Window& w = *window_;
-  std::size_t size = w.slots.size();
+  std::size_t size = w.size;
   std::size_t listed = w.listed.load(std::memory_order_relaxed);  // only this thread stores it
   std::size_t waiting = listed - w.taken;
   if (w.listingEnded || (waiting > 0 && size - waiting < std::max<std::size_t>(size / 4, 1))) {
@@ -204,6 +223,7 @@ void ReadAhead::list() {
 }
 
 void ReadAhead::startReaders(std::size_t count) {
+  if (started_ == 0 && count > 0) window_->grow(plan_.window);
   for (; count > 0 && started_ < plan_.readers; --count) {
     std::shared_ptr<Window> window = window_;
     if (!plan_.startThread([window] { window->serve(); })) {
