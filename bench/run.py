@@ -18,8 +18,8 @@ with its spread (the middle half of the rounds' ratios). The settings:
   cold       the page cache dropped before every run (root only): 10,000 files
   callgrind  instructions under valgrind's callgrind, all threads counted: 10,000 files
 
-    run.py [--build DIR] [--settings warm,onecpu,latency,cold,callgrind] [--latency-ms MS]
-           [--work DIR]
+    run.py [--build DIR] [--settings warm,onecpu,latency,cold,callgrind] [--sizes 0,10,...]
+           [--latency-ms MS] [--work DIR]
 
 The programs are taken from the benchmark build (--build, build-bench/ by default) unless named
 with --tarnic, --floor, --confined-floor, --first-reads, --measure and --slowfs. A setting that
@@ -150,9 +150,10 @@ def warm_rounds(files):
 
 def warm(args):
     print_header("warm page cache (ratios: median, then the middle half of the rounds)")
-    folders = [(str(n), n, generate.make_folder(args.work, n)) for n in generate.SIZES]
-    small, big = generate.make_body_pair(args.work)
-    folders += [("4 KiB body", 1, small), ("10 MiB body", 1, big)]
+    folders = [(str(n), n, generate.make_folder(args.work, n)) for n in args.sizes]
+    if args.sizes == generate.SIZES:
+        small, big = generate.make_body_pair(args.work)
+        folders += [("4 KiB body", 1, small), ("10 MiB body", 1, big)]
     rows = {}
     for name, files, folder in folders:
         rows[name] = measure(name, files, commands(args, folder), warm_rounds(files))
@@ -392,13 +393,14 @@ def checks(results):
              if rows for key in rows if "tarnic_peak" in rows[key]]
     value("peak memory, most of any run", max(r["tarnic_peak"] for r in timed) if timed else None,
           "%d KiB", 4096, "<= 4096 KiB")
-    warm_rows = results.get("warm")
+    warm_rows = results.get("warm") or {}
     value("peak memory, 100,000 minus 1,000",
           warm_rows["100000"]["tarnic_peak"] - warm_rows["1000"]["tarnic_peak"]
-          if warm_rows else None, "%d KiB", 512, "<= 512 KiB")
+          if "100000" in warm_rows and "1000" in warm_rows else None, "%d KiB", 512,
+          "<= 512 KiB")
     value("10 MiB body vs 4 KiB body, tarnic",
           warm_rows["10 MiB body"]["tarnic"] / warm_rows["4 KiB body"]["tarnic"]
-          if warm_rows else None, "%.3f", 1.05, "<= 1.05 (noise)")
+          if "10 MiB body" in warm_rows else None, "%.3f", 1.05, "<= 1.05 (noise)")
     return found
 
 
@@ -420,6 +422,9 @@ def main():
                         help="the slow file system was not built: skip the latency setting")
     parser.add_argument("--settings", default=",".join(SETTINGS),
                         help="which to run, comma-separated (default: %(default)s)")
+    parser.add_argument("--sizes", default=",".join(str(n) for n in generate.SIZES),
+                        help="the warm setting's folder sizes (default: %(default)s; the "
+                        "one-message folders only with all of them)")
     parser.add_argument("--latency-ms", type=float, default=1.0,
                         help="the mean wait of the latency setting (default: 1)")
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "tarnic-bench"),
@@ -429,6 +434,10 @@ def main():
     unknown = [s for s in wanted if s not in SETTINGS]
     if unknown or not wanted:
         parser.error("settings are %s" % ", ".join(SETTINGS))
+    try:
+        args.sizes = [int(n) for n in args.sizes.split(",") if n.strip()]
+    except ValueError:
+        parser.error("--sizes takes numbers of messages, comma-separated")
     if args.latency_ms <= 0:
         parser.error("--latency-ms must be more than 0")
     args.tarnic = args.tarnic or os.path.join(args.build, "tarnic")
