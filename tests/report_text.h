@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,17 @@
 inline const std::string SUMMARY_PROMPT = " New message(s).  Press any key to continue...";
 inline const std::string PAGE_PROMPT =
     "Strike any key for next page or C for continuous display...";
+
+// The opening lines for user "ann" on server "mercury", up to the first entry.
+inline const std::regex OPENING(
+    "Retreiving NewMail information for ann on mercury\n"
+    "Login time - (Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+    "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n\n\n");
+
+inline bool echoOn(const PtySession& session) {
+  termios t = session.modes();
+  return (t.c_lflag & ECHO) != 0 && (t.c_lflag & ICANON) != 0;
+}
 
 inline std::string readReport(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,5 +1,5 @@
 // Standard output and standard error on Windows. A console is given wide
-// characters (wintext/console_text.h), so UTF-8 names and subjects show as
+// characters (console/console_text.h), so UTF-8 names and subjects show as
 // the characters they are whatever the console's code page; a file or pipe
 // gets the C runtime's text mode, which writes each newline as CR LF.
 #include <windows.h>
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "console/console_text.h"
 #include "console/descriptor_output.h"
-#include "wintext/console_text.h"
 
 namespace {
 

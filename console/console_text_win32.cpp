@@ -1,7 +1,7 @@
 #include <windows.h>
 
+#include "console/console_text.h"
 #include "console/utf8.h"
-#include "wintext/console_text.h"
 
 namespace {
 
