@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <vector>
@@ -19,7 +20,7 @@ struct FakeMessage {
 
 class FakeFolder : public MailFolder {
  public:
-  // `opens`, if given, counts the files opened.
+  // `opens`, if given, counts the files opened (readers open side by side).
   explicit FakeFolder(std::vector<FakeMessage> messages, int* opens = nullptr)
       : messages_(std::move(messages)), opens_(opens) {}
   bool nextMessage(std::string& name) override {
@@ -29,7 +30,10 @@ class FakeFolder : public MailFolder {
   }
   int descriptor() const override { return FAKE_FOLDER_DESCRIPTOR; }
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    if (opens_ != nullptr) ++*opens_;
+    if (opens_ != nullptr) {
+      std::lock_guard lock(opensMutex_);
+      ++*opens_;
+    }
     for (const auto& m : messages_) {
       if (m.name == name && m.bytes) return std::make_unique<MemoryMessageFile>(*m.bytes);
     }
@@ -39,6 +43,7 @@ class FakeFolder : public MailFolder {
  private:
   std::vector<FakeMessage> messages_;
   int* opens_;
+  std::mutex opensMutex_;
   std::size_t next_ = 0;
 };
 
