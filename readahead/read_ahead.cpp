@@ -26,9 +26,9 @@ constexpr std::size_t SLOW_EVIDENCE = 8;
 constexpr std::size_t SLOW_SHARE = 4;
 constexpr std::size_t SLOW_EARLY = 3;
 // Listing the first window counts as slow when it takes longer than this
-// many slow reads: a warm listing of a large folder can take a fair part of
-// a millisecond, a network folder's a round trip per batch.
-constexpr int SLOW_LISTING_READS = 20;
+// many slow reads: the first batch of a warm listing of a large folder takes
+// a quarter of a millisecond on ext4, a network folder's a round trip or more.
+constexpr int SLOW_LISTING_READS = 50;
 // Checks of a flag before sleeping on it, each after a pause, where a CPU is
 // to spare: a few microseconds, about as long as a warm read takes, much less
 // than falling asleep and being woken.
