@@ -112,7 +112,7 @@ struct ReadAhead::Window {
         size(std::max<std::size_t>(slotCount, 1)),
         slots(std::make_unique<Slot[]>(size)) {}
 
-  Slot& slot(std::size_t n) { return slots[n % size]; }
+  Slot& slot(std::size_t n) const { return slots[n % size]; }
 
   // Makes room for `slotCount` slots. Only before the first reader starts:
   // until then every listed message not yet taken is only a name.
