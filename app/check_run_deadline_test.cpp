@@ -214,6 +214,7 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
     plan.readers = plan.firstReaders = 1;
     plan.window = 8;
     plan.startAbove = 0;
+    plan.cpus = [] { return std::size_t{8}; };
     plan.startThread = [this](std::function<void()> work) {
       bool started = startReaderThread(std::move(work));
       if (started) latches->reached.wait();
@@ -284,6 +285,7 @@ ReadAheadPlan readersOn() {
   plan.readers = plan.firstReaders = 2;
   plan.window = 4;
   plan.startAbove = 0;
+  plan.cpus = [] { return std::size_t{8}; };
   return plan;
 }
 
@@ -313,9 +315,10 @@ const StuckCase STUCK_CASES[] = {
     {"readingTheThird", {3, Stop::reading, 3}, 2, "reading 3.CNM", false},
     {"closingTheFirst", {3, Stop::closingMessage, 1}, 0, "closing 1.CNM", false},
     {"closingTheFolder", {3, Stop::closingFolder, 0}, 3, "closing the folder", false},
-    {"aReaderOpening", {6, Stop::openingMessage, 1}, 0, "opening 1.CNM", true},
+    // A reader's call is named by its message only.
+    {"aReaderOpening", {6, Stop::openingMessage, 1}, 0, "reading 1.CNM", true},
     {"aReaderReading", {6, Stop::reading, 4}, 3, "reading 4.CNM", true},
-    {"aReaderClosing", {6, Stop::closingMessage, 5}, 4, "closing 5.CNM", true},
+    {"aReaderClosing", {6, Stop::closingMessage, 5}, 4, "reading 5.CNM", true},
 };
 
 class StuckFolder : public testing::TestWithParam<StuckCase> {};
