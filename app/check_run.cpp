@@ -72,10 +72,14 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
                       endReport(&stuck);
                       if (context.endProcess) context.endProcess(CheckResult::incomplete);
                     });
-  if (!context.onLocalDisk || !context.onLocalDisk(arguments.mailPath)) watch.startWatching();
+  // A folder on this machine's disks answers or fails: it needs no watching
+  // thread until a call may leave it, and this thread may read ahead too.
+  bool onLocalDisk = context.onLocalDisk && context.onLocalDisk(arguments.mailPath);
+  if (!onLocalDisk) watch.startWatching();
 
   ReadAheadPlan plan = context.readAhead;
   plan.deadline = context.deadline;
+  plan.helpWhileWaiting = plan.helpWhileWaiting || onLocalDisk;
   std::unique_ptr<MailFolder> folder = openWatchedFolder(context.openFolder, arguments.mailPath);
   int folderDescriptor = folder ? folder->descriptor() : -1;
   // Starts no reader yet: they come with the first message read.

@@ -306,8 +306,9 @@ bool ReadAhead::take(MessageSummary& summary) {
 }
 
 // While a reader has message n, the messages after it are read here too,
-// unless reads are slow: on a warm folder this thread's CPU would only wait,
-// on a slow one a read here could outlast the reader's by far.
+// where the plan allows it, unless reads are slow: on a warm folder this
+// thread's CPU would only wait, on a slow one a read here could outlast the
+// reader's by far.
 //
 // With a deadline, only time the reader spends inside one call counts: a slow
 // folder whose every call returns in time is waited for as long as it takes.
@@ -316,7 +317,9 @@ bool ReadAhead::awaitRead(std::size_t n) {
   Window::Slot& slot = w.slot(n);
   auto ready = [&slot, n] { return slot.ready.load() == n + 1; };
   std::size_t later = 0;
-  while (!ready() && !slowReadsSeen() && w.claim(later)) w.read(later);
+  while (plan_.helpWhileWaiting && !ready() && !slowReadsSeen() && w.claim(later)) {
+    w.read(later);
+  }
   for (int i = 0; w.spin && i < SPINS && !ready(); ++i) cpuRelax();
   if (ready()) return true;
   w.awaited.store(n + 1);

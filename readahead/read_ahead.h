@@ -59,6 +59,10 @@ struct ReadAheadPlan {
   // How long a reader's call on the folder may take while the caller waits
   // for its message; none: as long as it takes.
   std::optional<SteadyClock::duration> deadline;
+  // Whether the caller, while it waits for a reader, reads later messages
+  // itself. Only where no read can hang: a read that hangs on the caller's
+  // thread would hold back the entries before it, which readers have ready.
+  bool helpWhileWaiting = false;
 };
 
 class ReadAhead {
