@@ -14,18 +14,21 @@ int printValueLine(ConsoleStream& report, const char* label, const std::string& 
   return 1;
 }
 
-void printOpeningLines(const CheckArguments& arguments, const std::tm& loginTime,
-                       ConsoleStream& report) {
+// Returns the report lines the opening lines count toward the page: 3, though
+// they fill four screen lines.
+int printOpeningLines(const CheckArguments& arguments, const std::tm& loginTime,
+                      ConsoleStream& report) {
   report.text("Retreiving NewMail information for ")
       .text(arguments.loginName)
       .text(" on ")
       .text(arguments.serverName)
       .lineEnd();
   report.text("Login time - ").text(dateText(loginTime)).lineEnd().lineEnd();
+  return 3;
 }
 
-}  // namespace
-
+// Writes entry `number` from `summary` as the options select; returns the
+// number of report lines it counts.
 int printEntry(unsigned long number, const MessageSummary& summary, const CheckOptions& options,
                ConsoleStream& report) {
   int lines = 0;
@@ -37,6 +40,8 @@ int printEntry(unsigned long number, const MessageSummary& summary, const CheckO
   return lines + 1;
 }
 
+}  // namespace
+
 CheckResult runCheck(const CheckOptions& options, const CheckArguments& arguments,
                      CheckContext& context) {
   ConsoleStream& report = context.report;
@@ -47,8 +52,7 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
   // folder is touched: a folder that does not answer leaves no blank screen.
   bool opened = false;
   auto open = [&] {
-    printOpeningLines(arguments, loginTime, report);
-    pager.count(3);
+    pager.count(printOpeningLines(arguments, loginTime, report));
     opened = true;
   };
   if (!options.hideWhenEmpty) open();

@@ -37,7 +37,7 @@ struct CheckContext {
   // before the check ends without it.
   SteadyClock::duration deadline = DEFAULT_DEADLINE;
   // Starts the thread that watches this thread's calls; empty: none.
-  WatchThreadStarter startWatch = startWatchThread;
+  ThreadStarter startWatch = startWatchThread;
   // Whether the folder is sure to answer (it is on this machine's disks): the
   // watching thread then starts only when a call may reach beyond it. Empty:
   // not sure.
@@ -55,8 +55,3 @@ struct CheckContext {
 // Runs the whole check.
 CheckResult runCheck(const CheckOptions& options, const CheckArguments& arguments,
                      CheckContext& context);
-
-// Writes entry `number` from `summary` as the options select; returns the
-// number of report lines it counts.
-int printEntry(unsigned long number, const MessageSummary& summary, const CheckOptions& options,
-               ConsoleStream& report);

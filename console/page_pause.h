@@ -22,7 +22,6 @@ class Pager {
   // Writes `prompt`, shows it, and waits for one key; once the report has
   // failed it returns NO_KEYBOARD_KEY at once.
   int promptForKey(const char* prompt);
-  bool continuous() const { return continuous_; }
 
  private:
   int linesOnPage = 0;

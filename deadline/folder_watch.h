@@ -8,17 +8,14 @@
 #include <memory>
 
 #include "deadline/call_record.h"
-
-// Starts `work` on a thread of its own that is never joined and blocks every
-// signal; false when no thread can be started.
-using WatchThreadStarter = std::function<bool(std::function<void()> work)>;
+#include "readahead/reader_thread.h"
 
 // The default deadline: five seconds without an answer.
 constexpr std::chrono::milliseconds DEFAULT_DEADLINE{5000};
 
 struct WatchPlan {
   SteadyClock::duration deadline = DEFAULT_DEADLINE;
-  WatchThreadStarter startThread;
+  ThreadStarter startThread;
   // Gives the watching thread the confinement the process takes; may be empty.
   std::function<void()> confineThread = nullptr;
 };
@@ -46,7 +43,7 @@ class FolderWatch {
  private:
   struct Shared;
 
-  WatchThreadStarter startThread_;
+  ThreadStarter startThread_;
   bool startAsked_ = false;
   std::shared_ptr<Shared> shared_;
   CallRecord::Use use_;

@@ -20,15 +20,8 @@
 #include "deadline/call_record.h"
 #include "headers/message_headers.h"
 #include "mailfolder/mail_folder.h"
+#include "readahead/reader_thread.h"
 #include "readahead/usable_cpus.h"
-
-// Starts `work` on a thread of its own that is never joined; false when no
-// thread can be started.
-using ThreadStarter = std::function<bool(std::function<void()> work)>;
-
-// The platform's starter: the new thread blocks every signal, so that signals
-// are handled on the thread that owns the terminal.
-bool startReaderThread(std::function<void()> work);
 
 // The defaults come from timing folders of 1,000 to 100,000 messages: with a
 // warm cache two readers keep up with the report and more only contend; on a

@@ -1,8 +1,17 @@
-// Starting a reader thread; the platform files add what the platform needs.
+// Starting the program's helper threads (readers, the watching thread): a
+// thread that is never joined. The platform files add what the platform needs.
 #pragma once
 
 #include <functional>
 
-// Starts `work` on a new thread that is never joined; false when the system
-// gives no thread.
+// Starts `work` on a thread of its own that is never joined; false when no
+// thread can be started.
+using ThreadStarter = std::function<bool(std::function<void()> work)>;
+
+// The platform's starter: on POSIX the new thread blocks every signal, so that
+// signals are handled on the thread that owns the terminal.
+bool startReaderThread(std::function<void()> work);
+
+// The plain start the platform starters build on; false when the system gives
+// no thread.
 bool startDetachedThread(std::function<void()> work);

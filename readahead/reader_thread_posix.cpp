@@ -5,7 +5,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include "readahead/read_ahead.h"
 #include "readahead/reader_thread.h"
 
 bool startReaderThread(std::function<void()> work) {

@@ -1,6 +1,5 @@
 // A reader thread on Windows: console control events come on a thread of the
 // system's own, so there is no signal mask to set.
-#include "readahead/read_ahead.h"
 #include "readahead/reader_thread.h"
 
 bool startReaderThread(std::function<void()> work) {
