@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "forkpty.h"  // generated: this system's header for forkpty
@@ -109,6 +110,14 @@ int scaled(int ms) {
   return scale != nullptr ? ms * std::max(1, std::atoi(scale)) : ms;
 }
 
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  auto close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
 std::string programPath() {
   const char* overridden = std::getenv("TARNIC_UNDER_TEST");
   return overridden != nullptr ? overridden : TARNIC_BINARY;
@@ -187,6 +196,15 @@ bool PtySession::waitForKeyWaitModes(bool waiting, int timeoutMs) {
   while (inKeyWaitModes() != waiting) {
     if (msLeft(deadline) == 0) return false;
     readAvailable(10);
+  }
+  return true;
+}
+
+bool PtySession::waitUntilAsleep(int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMs));
+  for (char state = processState(pid_); state != 'S' && state != '?'; state = processState(pid_)) {
+    if (msLeft(deadline) == 0) return false;
+    readAvailable(5);
   }
   return true;
 }

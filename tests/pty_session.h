@@ -54,6 +54,13 @@ class PtySession {
   bool inKeyWaitModes() const;
   // Waits until the terminal is (`waiting`) or is no longer in that mode.
   bool waitForKeyWaitModes(bool waiting, int timeoutMs = 5000);
+  // Waits until the program sleeps in a system call, as in its wait for a
+  // key, rather than running on its way there; true at once where /proc does
+  // not tell. Valgrind holds back a fault signal (SIGSEGV, SIGBUS and the
+  // like) that kill(2) sends while the program runs, until a system call of
+  // the program returns: sent in the last steps before the read for a key, it
+  // would wait as long as that read.
+  bool waitUntilAsleep(int timeoutMs = 5000);
   // Waits for the program to end; false if it did not within `timeoutMs`.
   bool waitExit(int& status, int timeoutMs = 5000);
   const Cost& cost() const { return cost_; }
@@ -103,6 +110,10 @@ std::string programPath();
 // A report as the tests compare it: with TARNIC_CRLF_REPORT set (the Windows
 // program, whose text streams end lines with CR LF) carriage returns are removed.
 std::string asReport(std::string bytes);
+
+// The state letter of /proc/<pid>/stat ('R' running, 'S' asleep, 'T'
+// stopped), or '?' where there is none.
+char processState(pid_t pid);
 
 // Test timeouts are multiplied by TARNIC_TIME_SCALE, for slow runs under valgrind.
 int scaled(int ms);

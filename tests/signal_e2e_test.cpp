@@ -18,14 +18,6 @@
 
 namespace {
 
-char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  auto close = line.rfind(')');
-  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
-}
-
 struct SignalCase {
   const char* name;
   int signal;
@@ -54,6 +46,7 @@ TEST_P(SignalAtPrompt, RestoresTheTerminalAndEndsAsTheSignalWould) {
   if (c.typed != nullptr) {
     session.send(c.typed);
   } else {
+    ASSERT_TRUE(session.waitUntilAsleep());
     kill(session.pid(), c.signal);
   }
   int status = 0;
