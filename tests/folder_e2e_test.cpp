@@ -194,13 +194,7 @@ TEST(HostileFolder, ThousandsOfFilesAreCountedAndNumberedInOrder) {
   const rlim_t descriptors = 1024;
   TempFolder folder;
   std::string bytes = TempFolder::line("From:", "x") + "X-\n";
-  for (int i = 0; i < total; ++i) {
-    int fd = open((folder.path() / (std::to_string(i) + ".CNM")).c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-  }
+  for (int i = 0; i < total; ++i) folder.write(std::to_string(i) + ".CNM", bytes);
   DescriptorLimit limit(descriptors);
   Detached run = runDetached({"-c", "-d", "-s", folder.str(), "ann", "mercury"}, 30000);
   ASSERT_TRUE(run.finished);

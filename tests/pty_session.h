@@ -89,6 +89,24 @@ struct Detached {
   Cost cost;
 };
 
+// A pipe whose ends are closed in a program started from this one, but for a
+// copy given to it as one of its standard streams.
+void makePipe(int ends[2]);
+
+// Where a program started without a terminal sends its standard output and
+// error: a descriptor of the caller's each, or -1 for /dev/null.
+struct DetachedStreams {
+  int output = -1;
+  int errors = -1;
+};
+
+// Starts the program in a new session with no controlling terminal, standard
+// input from /dev/null, with `environment`'s NAME=value pairs added and the
+// `ignored` signals ignored. The caller waits for it.
+pid_t startDetached(const std::vector<std::string>& arguments, DetachedStreams streams,
+                    const std::vector<std::string>& environment = {},
+                    const std::vector<int>& ignored = {});
+
 // Runs the program in a new session with no controlling terminal, standard
 // input from /dev/null, collecting both outputs (standard output into
 // `standardOutputPath` instead, when one is given), with `environment`'s

@@ -86,7 +86,7 @@ TEST(Terminal, KeysComeFromTheTerminalWhenStandardStreamsAreRedirected) {
 
 TEST(Terminal, AnEscapeSequenceIsOneKeyAndALoneEscapeAKeyOfItsOwn) {
   TempFolder folder;
-  for (int i = 0; i < 11; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
+  folder.numbered(11);
   PtySession session(launchOf({folder.str(), "ann", "mercury"}));
   ASSERT_TRUE(session.waitFor(PAGE_PROMPT));
   ASSERT_TRUE(session.waitForKeyWaitModes(true));
