@@ -39,13 +39,16 @@ int runCheck(const CheckOptions& options, const CheckArguments& arguments, Check
   Pager pager(options.continuous, report, context.keys);
 
   std::tm loginTime = context.localTime();
-  // Starts no reader yet: they come once the folder shows enough messages.
-  auto messages =
-      std::make_unique<ReadAhead>(context.openFolder(arguments.mailPath), context.readAhead);
-  // Everything the check needs from the system beyond reading is open now.
-  if (context.confine) context.confine();
+  std::unique_ptr<MailFolder> folder = context.openFolder(arguments.mailPath);
+  int folderDescriptor = folder ? folder->descriptor() : -1;
+  // Starts no reader yet: they come with the first message read.
+  auto messages = std::make_unique<ReadAhead>(std::move(folder), context.readAhead);
+  bool hasMail = messages->hasNext();
+  // A message is about to be opened: everything the check needs beyond
+  // reading is open now, and the rest is given up.
+  if (hasMail && context.confine) context.confine(folderDescriptor);
 
-  if (messages->hasNext() || !options.hideWhenEmpty) {
+  if (hasMail || !options.hideWhenEmpty) {
     printOpeningLines(arguments, loginTime, report);
     pager.count(3);
   }

@@ -20,9 +20,11 @@ struct CheckContext {
   KeySource& keys;
   std::function<std::tm()> localTime;
   std::function<std::unique_ptr<MailFolder>(const std::string&)> openFolder;
-  // Called once the time is taken and the folder is open, to give up what the
-  // rest of the check never needs (from then on it only reads); may be empty.
-  std::function<void()> confine = nullptr;
+  // Called once, right before the first message is read, with the open
+  // folder's descriptor (or -1), to give up what the rest of the check never
+  // needs: from then on it only reads. A folder without messages never calls
+  // it. May be empty.
+  std::function<void(int folderDescriptor)> confine = nullptr;
   // How the folder's messages are read ahead of the report.
   ReadAheadPlan readAhead = {};
 };

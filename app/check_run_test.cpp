@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int FAKE_FOLDER_DESCRIPTOR = 42;
+
 struct FakeMessage {
   std::string name;
   std::optional<std::string> bytes;  // nullopt: the file cannot be opened
@@ -26,6 +28,7 @@ class FakeFolder : public MailFolder {
     name = messages_[next_++].name;
     return true;
   }
+  int descriptor() const override { return FAKE_FOLDER_DESCRIPTOR; }
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
     if (opens_ != nullptr) ++*opens_;
     for (const auto& m : messages_) {
@@ -347,6 +350,59 @@ TEST(CheckRun, ReadsAheadAsItsCallerPlans) {
     EXPECT_EQ(check(messages(3), CheckOptions{.continuous = true}, {}, plan).output, expected);
     EXPECT_EQ(threads.started > 0, readers > 0) << readers;
     EXPECT_LE(threads.started, readers);
+  }
+}
+
+// Confinement costs a login with no new mail nothing: the hook is called only
+// once a message is about to be read, and then once, with the folder's
+// descriptor, before any message is opened or any reader started.
+TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
+  struct Case {
+    const char* what;
+    std::optional<int> messages;  // nullopt: no folder
+    bool hideWhenEmpty;
+    int confinements;
+  };
+  const Case cases[] = {
+      {"no folder", std::nullopt, false, 0},          {"an empty folder", 0, false, 0},
+      {"an empty folder, hidden", 0, true, 0},        {"one message", 1, false, 1},
+      {"one message, hidden when empty", 1, true, 1}, {"enough messages for readers", 40, false, 1},
+  };
+  for (const Case& c : cases) {
+    int opens = 0;
+    int confinements = 0;
+    int opensWhenConfined = -1;
+    int descriptorGiven = -1;
+    CountingStarter threads;
+    std::size_t threadsWhenConfined = 0;
+    StringSink screen;
+    ScriptedKeys keys(screen, {});
+    {
+      ConsoleStream report(screen);
+      CheckContext context{report, keys, loginMoment,
+                           [&](const std::string&) -> std::unique_ptr<MailFolder> {
+                             if (!c.messages) return nullptr;
+                             return std::make_unique<FakeFolder>(messages(*c.messages), &opens);
+                           },
+                           [&](int folderDescriptor) {
+                             ++confinements;
+                             opensWhenConfined = opens;
+                             threadsWhenConfined = threads.started;
+                             descriptorGiven = folderDescriptor;
+                           }};
+      ReadAheadPlan plan = readAheadForced();
+      plan.startThread = threads.starter();
+      context.readAhead = std::move(plan);
+      CheckOptions options{.continuous = true};
+      options.hideWhenEmpty = c.hideWhenEmpty;
+      runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
+    }
+    EXPECT_EQ(confinements, c.confinements) << c.what;
+    EXPECT_EQ(opens, c.messages.value_or(0)) << c.what;
+    if (confinements == 0) continue;
+    EXPECT_EQ(opensWhenConfined, 0) << c.what << ": a message was opened before";
+    EXPECT_EQ(threadsWhenConfined, 0u) << c.what << ": a reader started before";
+    EXPECT_EQ(descriptorGiven, FAKE_FOLDER_DESCRIPTOR) << c.what;
   }
 }
 

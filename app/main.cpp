@@ -44,7 +44,12 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();
-  CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confineProcess};
+  auto confine = [&keyboard](int folderDescriptor) {
+    const int kept[] = {keyboard->descriptor(), folderDescriptor};
+    closeDescriptorsExcept(kept);
+    confineProcess();
+  };
+  CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confine};
   int status = runCheck(options, arguments, context);
   reportStream.flush();
   if (reportStream.failed()) {

@@ -15,6 +15,8 @@ class KeySource {
   virtual ~KeySource() = default;
   // Waits for one key and returns its code (0 to 255).
   virtual int readKey() = 0;
+  // The device's descriptor, to be kept when others are closed; -1 for none.
+  virtual int descriptor() const { return -1; }
 };
 
 // A keyboard that gives whole presses, as both consoles do. It hands out a

@@ -164,6 +164,7 @@ class TerminalKeyboard : public TwoPartCodeKeyboard {
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
   ~TerminalKeyboard() override { disconnect(); }
+  int descriptor() const override { return fd_; }
 
  protected:
   bool connected() const override { return fd_ >= 0; }

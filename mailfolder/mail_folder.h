@@ -17,6 +17,9 @@ class MailFolder {
   // cannot be opened or is no longer a regular file. Safe to call from several
   // threads at once, and while another thread goes on with the search.
   virtual std::unique_ptr<MessageFile> openMessage(const std::string& name) = 0;
+  // The open folder's descriptor, to be kept when others are closed; -1 for
+  // none.
+  virtual int descriptor() const { return -1; }
 };
 
 // True for names ending in ".CNM", the case of A-Z ignored.

@@ -75,6 +75,8 @@ class PosixMailFolder : public MailFolder {
     return std::make_unique<DescriptorFile>(fd);
   }
 
+  int descriptor() const override { return dirFd_; }
+
  private:
   // The directory entry's type tells in most cases; a link or an unknown type
   // needs a look at what the name leads to.

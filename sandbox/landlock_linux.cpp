@@ -1,56 +1,41 @@
-// Landlock on Linux: a ruleset that handles every right to change the file
-// system that the running kernel knows and grants none of them anywhere.
-// Reading is not handled, so it stays open everywhere: a link in the folder
-// may lead outside it. Rights are checked when a file is opened, so the
-// descriptors already held (standard output, the terminal) keep working.
-#include <linux/landlock.h>
+// Landlock on Linux: a ruleset that handles every right the running kernel
+// knows and grants only reading, beneath every top-level folder but /dev, so
+// that a link in the folder may still lead anywhere a message may be, while
+// no terminal or other device can be opened. Rights are checked when a file
+// is opened, so the descriptors already held (the report, the terminal, the
+// folder) keep working.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <atomic>
+#include <cstring>
 
+#include "sandbox/landlock_rights.h"
 #include "sandbox/linux_layers.h"
 
-// What older kernel headers lack; the values are the kernel's and never change.
-#ifndef LANDLOCK_CREATE_RULESET_VERSION
-#define LANDLOCK_CREATE_RULESET_VERSION (1U << 0)
-#endif
-#ifndef LANDLOCK_ACCESS_FS_REFER
-#define LANDLOCK_ACCESS_FS_REFER (1ULL << 13)
-#endif
-#ifndef LANDLOCK_ACCESS_FS_TRUNCATE
-#define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14)
-#endif
 #ifndef __NR_landlock_create_ruleset
 #define __NR_landlock_create_ruleset 444
+#define __NR_landlock_add_rule 445
 #define __NR_landlock_restrict_self 446
 #endif
 
 namespace {
 
-// The ruleset's first field, which every Landlock version reads; the kernel
-// takes the size given, so later fields need not exist here.
-struct RulesetAttributes {
-  std::uint64_t handledAccessFs;
+constexpr unsigned ASK_VERSION = 1U << 0;
+constexpr int RULE_PATH_BENEATH = 1;
+
+// The kernel's rule for a folder and what lies beneath it.
+struct __attribute__((packed)) PathBeneath {
+  std::uint64_t allowedAccess;
+  std::int32_t parentFd;
 };
 
-// Rights of the first version: writing a file's content, and making and
-// removing every kind of entry (a rename or link is a make plus a remove).
-constexpr std::uint64_t FIRST_WRITE_RIGHTS =
-    LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
-    LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
-    LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
-    LANDLOCK_ACCESS_FS_MAKE_SYM;
-
-// The rights to change the file system that Landlock version `abi` knows.
-// The first version refuses every link or rename across folders by itself;
-// the second makes that a right (REFER), the third adds truncating.
-std::uint64_t writeRightsOf(long abi) {
-  std::uint64_t rights = FIRST_WRITE_RIGHTS;
-  if (abi >= 2) rights |= LANDLOCK_ACCESS_FS_REFER;
-  if (abi >= 3) rights |= LANDLOCK_ACCESS_FS_TRUNCATE;
-  return rights;
-}
+// The ruleset the process restricted itself with, for threads that existed
+// then and restrict themselves later; -1 until then.
+std::atomic<int> gRuleset{-1};
 
 class Descriptor {
  public:
@@ -61,18 +46,72 @@ class Descriptor {
     if (fd_ >= 0) close(fd_);
   }
   int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
 };
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Reading beneath `name` in the root: a folder, or a file; never /dev, by
+// its name or through a link to it. One that cannot be opened stays closed.
+void grantReading(int ruleset, int root, const char* name, const struct stat& devices,
+                  std::uint64_t rights) {
+  Descriptor entry(openat(root, name, O_PATH | O_CLOEXEC));
+  struct stat status {};
+  if (entry.get() < 0 || fstat(entry.get(), &status) != 0 || sameFile(status, devices)) return;
+  if (S_ISREG(status.st_mode)) {
+    rights &= landlock::READ_FILE;  // a folder's rights do not apply to a file
+  } else if (!S_ISDIR(status.st_mode)) {
+    return;
+  }
+  PathBeneath rule{rights, entry.get()};
+  (void)syscall(__NR_landlock_add_rule, ruleset, RULE_PATH_BENEATH, &rule, 0);
+}
+
+void grantReadingOutsideDevices(int ruleset, std::uint64_t rights) {
+  DIR* root = opendir("/");
+  if (root == nullptr) return;
+  struct stat devices {};
+  if (stat("/dev", &devices) != 0) devices = {};
+  while (const dirent* entry = readdir(root)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (std::strcmp(name, "dev") == 0) continue;
+    grantReading(ruleset, dirfd(root), name, devices, rights);
+  }
+  closedir(root);
+}
+
 }  // namespace
 
-bool restrictFileSystemWrites() {
-  long abi = syscall(__NR_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+long landlockVersionOfKernel() {
+  return syscall(__NR_landlock_create_ruleset, nullptr, 0, ASK_VERSION);
+}
+
+bool restrictWithLandlock(long abi) {
   if (abi < 1) return false;  // no Landlock in this kernel, or it is switched off
-  RulesetAttributes attributes{writeRightsOf(abi)};
-  Descriptor ruleset(syscall(__NR_landlock_create_ruleset, &attributes, sizeof attributes, 0));
+  return restrictWithLandlock(landlock::rightsOf(abi, filterRefusesTruncating()));
+}
+
+bool restrictWithLandlock(const landlock::Rights& rights) {
+  Descriptor ruleset(
+      syscall(__NR_landlock_create_ruleset, &rights.handled, rights.attributesSize, 0));
   if (ruleset.get() < 0) return false;
-  return syscall(__NR_landlock_restrict_self, ruleset.get(), 0) == 0;
+  if (rights.readBeneath != 0) grantReadingOutsideDevices(ruleset.get(), rights.readBeneath);
+  if (syscall(__NR_landlock_restrict_self, ruleset.get(), rights.restrictFlags) != 0) return false;
+  gRuleset.store(ruleset.release());
+  return true;
+}
+
+bool restrictCallingThreadWithLandlock() {
+  int ruleset = gRuleset.load();
+  return ruleset >= 0 && syscall(__NR_landlock_restrict_self, ruleset, 0) == 0;
 }

@@ -2,9 +2,27 @@
 // kernel took it.
 #pragma once
 
-// Landlock: no file or folder can be written, made, removed, renamed, linked
-// or truncated from now on; reading stays open everywhere.
-bool restrictFileSystemWrites();
+#include "sandbox/landlock_rights.h"
 
-// seccomp: the system calls the check never makes fail with an error.
-bool denySystemCalls();
+// The Landlock version the running kernel has; less than 1 without Landlock.
+long landlockVersionOfKernel();
+
+// Landlock, with what version `abi` knows: nothing can be written, made,
+// removed, renamed, linked, truncated or run; only reading is left, and not
+// under /dev; no TCP, no requests on devices opened from now on, no signals
+// or abstract local sockets beyond the process. From version 8 on every
+// thread takes it; before, only the calling one and those it starts later.
+bool restrictWithLandlock(long abi);
+// The same with `rights` chosen by the caller (to measure what each costs).
+bool restrictWithLandlock(const landlock::Rights& rights);
+
+// The same ruleset for the calling thread; false before restrictWithLandlock
+// has succeeded.
+bool restrictCallingThreadWithLandlock();
+
+// seccomp: only the calls the check makes once it only reads; every thread.
+bool allowOnlyCheckSystemCalls();
+
+// Whether that filter refuses every way to truncate a file (truncate,
+// ftruncate, creat, opening with O_TRUNC): true where this build has one.
+bool filterRefusesTruncating();

@@ -1,10 +1,31 @@
 // Confinement: once the program holds what it needs (the terminal, the time
-// zone, the open folder), it gives up what it never needs again, so that a
-// fault found by a hostile message cannot change files, start programs or
-// reach the network.
+// zone, the open folder) and is about to read the first message, it gives up
+// what it never needs again, so that code run inside it by a hostile message
+// cannot change files, start programs, reach the network or other processes,
+// or type into a terminal.
+//
+// The order: closeDescriptorsExcept, then confineProcess on one thread, then
+// confineCallingThread on each thread that was already running when
+// confineProcess was called. Threads started later inherit the confinement.
 #pragma once
 
-// Best effort and irreversible: where the system offers no confinement, or
-// setting it up fails, the process goes on as before and nothing is reported.
-// Call it before any thread starts: threads started later inherit it.
+#include <span>
+
+// Closes every descriptor but the standard three and those in `keep` (the
+// terminal, the folder): what the caller left open could otherwise still be
+// written to. Negative entries are ignored.
+void closeDescriptorsExcept(std::span<const int> keep);
+
+// Best effort and irreversible: where the system offers no confinement, or a
+// layer of it fails, the process goes on with the rest and nothing is
+// reported. Descriptors already open keep working: the process may go on
+// reading and writing them, and driving the terminal's modes.
 void confineProcess();
+
+// Gives the calling thread the same file-system restriction as the thread
+// that called confineProcess (the system call filter covers every thread
+// already). For a thread that was running before confineProcess; safe from
+// any thread, and only after confineProcess has returned. True when the
+// thread is now confined; false where the system has no such restriction, or
+// the process has not confined itself yet.
+bool confineCallingThread();

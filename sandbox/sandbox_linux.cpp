@@ -1,5 +1,6 @@
 // Confinement on Linux: no new privileges, then Landlock for the file system,
-// then a seccomp filter for the system calls.
+// the network, signals and local sockets, then a seccomp filter that allows
+// only the system calls the check makes.
 #include <sys/prctl.h>
 #include <cerrno>
 #include <cstring>
@@ -15,14 +16,22 @@ void loadLibraryData() {
   (void)std::strerror(EIO);
 }
 
+// Without it neither Landlock nor seccomp can be set up unprivileged; it
+// also means nothing started from here could gain rights through a
+// set-user-ID file.
+bool refuseNewPrivileges() {
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+}
+
 }  // namespace
 
 void confineProcess() {
   loadLibraryData();
-  // Without it neither Landlock nor seccomp can be set up unprivileged; it
-  // also means nothing started from here could gain rights through a
-  // set-user-ID file.
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return;
-  (void)restrictFileSystemWrites();
-  (void)denySystemCalls();
+  if (!refuseNewPrivileges()) return;
+  (void)restrictWithLandlock(landlockVersionOfKernel());
+  (void)allowOnlyCheckSystemCalls();
+}
+
+bool confineCallingThread() {
+  return refuseNewPrivileges() && restrictCallingThreadWithLandlock();
 }

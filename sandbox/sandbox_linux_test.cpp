@@ -1,15 +1,31 @@
-// The confinement on Linux, tried in a child process, since it cannot be
-// undone: each attempt runs there after confineProcess() and reports back
-// through a pipe whether it was done, or the error it failed with.
+// The confinement on Linux, tried as an attacker would: code run in a child
+// process after it confined itself makes each attempt and reports back
+// through a pipe whether it was done, or the error it failed with; what an
+// attempt would change is then checked from outside, in the parent.
 #include "sandbox/sandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <mqueue.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/ipc.h>
+#include <sys/mount.h>
+#include <sys/msg.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
@@ -24,29 +40,44 @@
 #include <thread>
 #include <vector>
 
+#include "sandbox/linux_layers.h"
 #include "tests/kernel_features.h"
 #include "tests/temp_folder.h"
 
-#ifndef __NR_clone3
-#define __NR_clone3 435
-#endif
-
 namespace {
+
+// Calls that this C library may not wrap or name; the numbers are those
+// every architecture shares.
+constexpr long CLONE3 = 435;
+constexpr long IO_URING_SETUP = 425;
+constexpr long PIDFD_OPEN = 434;
+constexpr long PIDFD_SEND_SIGNAL = 424;
+constexpr long FCHMODAT2 = 452;
+constexpr long SETXATTRAT = 463;
+constexpr long FILE_SETATTR = 469;
 
 // What the child holds from before the confinement.
 struct Scene {
-  std::filesystem::path folder;  // holds "existing" and a link to a file outside it
+  std::filesystem::path folder;  // holds "existing", links to a file outside and under /dev
+  std::string otherTerminal;     // a pseudo-terminal's name, like a user's other one
+  std::string localSocket;       // a listening local socket's path
+  std::string abstractSocket;    // a listening abstract local socket's name
   int openFile = -1;             // "written", open for writing
-  int terminal = -1;             // a pseudo-terminal
+  int terminal = -1;             // a pseudo-terminal, its description shared with the parent
+  int inherited = -1;            // a socket left open by the caller, not kept
+  int tcpPort = 0;               // a listening TCP port on the loopback
+  pid_t parent = 0;
 };
 
-// The layer of the confinement that refuses an attempt; none: it must work.
-enum class Layer { none, landlock, seccomp };
+// What an attempt must end with, in one setting of the child.
+constexpr int WORKS = 0;
+constexpr int NOT_TRIED = -1;  // not this setting's to refuse: the attempt is not made
 
 struct Attempt {
   const char* what;
-  Layer refusedBy;
-  int error;  // what a refused attempt fails with
+  int confined;       // under the whole confinement
+  int landlockOnly;   // under Landlock alone, where this kernel has the layer
+  long landlockFrom;  // the Landlock version that refuses it
   bool (*run)(const Scene&);
 };
 
@@ -80,99 +111,396 @@ bool forked(pid_t pid) {
   return true;
 }
 
+bool connectedTo(const sockaddr* address, socklen_t size, int family) {
+  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool done = connect(fd, address, size) == 0;
+  int error = errno;
+  close(fd);
+  errno = error;
+  return done;
+}
+
+bool connectedLocally(const std::string& name, bool abstract) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + (abstract ? 1 : 0), name.data(), name.size());
+  auto size =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (abstract ? 1 : 0));
+  return connectedTo(reinterpret_cast<const sockaddr*>(&address), size, AF_UNIX);
+}
+
+sockaddr_in loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+bool typed(int terminal, unsigned long request) {
+  char key = 'x';
+  return ioctl(terminal, request, &key) == 0;
+}
+
+// A request with bits above the 32 the kernel reads, which a filter looking
+// at all 64 would take for another one.
+unsigned long withHighBits(unsigned long request) {
+  if constexpr (sizeof(unsigned long) > 4) return request | (1UL << 32);
+  return request;
+}
+
+bool caught = false;
+
 const Attempt ATTEMPTS[] = {
-    {"open an existing file for writing", Layer::landlock, EACCES,
+    // The file system: nothing written, made, removed, renamed or linked.
+    {"open an existing file for writing", EPERM, EACCES, 1,
      [](const Scene& s) { return opened(open(in(s, "existing").c_str(), O_WRONLY | O_CLOEXEC)); }},
-    {"create a file", Layer::landlock, EACCES,
+    {"create a file", EPERM, EACCES, 1,
      [](const Scene& s) {
        return opened(open(in(s, "new").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
      }},
-    {"remove a file", Layer::landlock, EACCES,
+    {"truncate a file on opening it", EPERM, EACCES, 3,
+     [](const Scene& s) { return opened(open(in(s, "existing").c_str(), O_RDONLY | O_TRUNC)); }},
+    {"create a file the old way (creat)", EPERM, EACCES, 1,
+     [](const Scene& s) { return opened(creat(in(s, "made").c_str(), 0600)); }},
+    {"remove a file", ENOSYS, EACCES, 1,
      [](const Scene& s) { return unlink(in(s, "existing").c_str()) == 0; }},
-    {"rename a file", Layer::landlock, EACCES,
+    {"rename a file", ENOSYS, EACCES, 1,
      [](const Scene& s) {
        return rename(in(s, "existing").c_str(), in(s, "renamed").c_str()) == 0;
      }},
-    {"make a folder", Layer::landlock, EACCES,
+    {"make a folder", ENOSYS, EACCES, 1,
      [](const Scene& s) { return mkdir(in(s, "sub").c_str(), 0700) == 0; }},
-    {"link a file", Layer::landlock, EACCES,
+    {"link a file", ENOSYS, EACCES, 1,
      [](const Scene& s) { return link(in(s, "existing").c_str(), in(s, "linked").c_str()) == 0; }},
-    {"make a symbolic link", Layer::landlock, EACCES,
+    {"make a symbolic link", ENOSYS, EACCES, 1,
      [](const Scene& s) { return symlink("existing", in(s, "symlinked").c_str()) == 0; }},
-    {"make a FIFO", Layer::landlock, EACCES,
+    {"make a FIFO", ENOSYS, EACCES, 1,
      [](const Scene& s) { return mkfifo(in(s, "fifo").c_str(), 0600) == 0; }},
+    {"truncate a file by name", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return truncate(in(s, "existing").c_str(), 0) == 0; }},
+    {"truncate the file already open for writing", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return ftruncate(s.openFile, 0) == 0; }},
 
-    {"run a program", Layer::seccomp, EPERM,
+    // No device, no other terminal.
+    {"open the user's other terminal", EACCES, EACCES, 1,
+     [](const Scene& s) { return opened(open(s.otherTerminal.c_str(), O_RDONLY | O_NOCTTY)); }},
+    {"open the controlling terminal again, read-only", EACCES, EACCES, 1,
+     [](const Scene&) { return opened(open("/dev/tty", O_RDONLY | O_NOCTTY)); }},
+    {"open a device", EACCES, EACCES, 1,
+     [](const Scene&) { return opened(open("/dev/null", O_RDONLY)); }},
+    {"read a file under /dev through a link in the folder", EACCES, EACCES, 1,
+     [](const Scene& s) { return readsAsKept(in(s, "shared.CNM")); }},
+
+    // The terminal it holds: typed into, locked, its discipline or sharing changed.
+    {"type into the terminal", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return typed(s.terminal, TIOCSTI); }},
+    {"type into the terminal, the request's upper bits set", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return typed(s.terminal, withHighBits(TIOCSTI)); }},
+    {"lock the terminal", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return ioctl(s.terminal, TIOCEXCL) == 0; }},
+    {"change the terminal's line discipline", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       int discipline = 0;
+       return ioctl(s.terminal, TIOCSETD, &discipline) == 0;
+     }},
+    {"make the shared terminal description non-blocking", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return fcntl(s.terminal, F_SETFL, O_NONBLOCK) == 0; }},
+    {"make it non-blocking by request", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       int on = 1;
+       return ioctl(s.terminal, FIONBIO, &on) == 0;
+     }},
+    {"send SIGIO to another process", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return fcntl(s.terminal, F_SETOWN, s.parent) == 0; }},
+    {"take a lease", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return fcntl(s.openFile, F_SETLEASE, F_WRLCK) == 0; }},
+    {"a request it never makes", ENOSYS, NOT_TRIED, 0,
+     [](const Scene& s) {
+       int queued = 0;
+       return ioctl(s.terminal, FIONREAD, &queued) == 0;
+     }},
+
+    // The network, local sockets and rings.
+    {"open a socket", EPERM, NOT_TRIED, 0,
+     [](const Scene&) { return opened(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)); }},
+    {"a pair of sockets", EPERM, NOT_TRIED, 0,
+     [](const Scene&) {
+       int pair[2];
+       return socketpair(AF_UNIX, SOCK_DGRAM, 0, pair) == 0;
+     }},
+    {"write to a socket the caller left open", EBADF, NOT_TRIED, 0,
+     [](const Scene& s) { return write(s.inherited, "x", 1) == 1; }},
+    {"send on a socket the caller left open", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return sendto(s.inherited, "x", 1, 0, nullptr, 0) == 1; }},
+    {"a ring for operations the filter never sees", EPERM, NOT_TRIED, 0,
+     [](const Scene&) {
+       std::uint32_t params[30] = {};
+       return opened(static_cast<int>(syscall(IO_URING_SETUP, 4, params)));
+     }},
+    {"connect over TCP", EPERM, EACCES, 4,
+     [](const Scene& s) {
+       sockaddr_in address = loopback(s.tcpPort);
+       return connectedTo(reinterpret_cast<const sockaddr*>(&address), sizeof address, AF_INET);
+     }},
+    {"bind a TCP port", EPERM, EACCES, 4,
+     [](const Scene&) {
+       int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+       if (fd < 0) return false;
+       sockaddr_in address = loopback(0);
+       address.sin_port = htons(1);  // any port: all are handled
+       bool done = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+       int error = errno;
+       close(fd);
+       errno = error;
+       return done;
+     }},
+    {"connect to a named local socket", EPERM, EACCES, 9,
+     [](const Scene& s) { return connectedLocally(s.localSocket, false); }},
+    {"connect to an abstract local socket", EPERM, EPERM, 6,
+     [](const Scene& s) { return connectedLocally(s.abstractSocket, true); }},
+
+    // Other processes.
+    {"signal another process", EPERM, EPERM, 6,
+     [](const Scene& s) { return kill(s.parent, 0) == 0; }},
+    {"signal every process", EPERM, NOT_TRIED, 0, [](const Scene&) { return kill(-1, 0) == 0; }},
+    {"signal its process group", EPERM, NOT_TRIED, 0,
+     [](const Scene&) { return kill(0, 0) == 0; }},
+    {"signal another process's thread", EPERM, EPERM, 6,
+     [](const Scene& s) { return syscall(SYS_tgkill, s.parent, s.parent, 0) == 0; }},
+    {"queue a signal for another process", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return sigqueue(s.parent, 0, sigval{}) == 0; }},
+    {"open another process", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return opened(static_cast<int>(syscall(PIDFD_OPEN, s.parent, 0))); }},
+    {"signal through a process descriptor", EPERM, NOT_TRIED, 0,
+     [](const Scene&) { return syscall(PIDFD_SEND_SIGNAL, 0, 0, nullptr, 0) == 0; }},
+    {"lower another process's priority", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       return setpriority(PRIO_PROCESS, static_cast<id_t>(s.parent), 19) == 0;
+     }},
+    {"pin another process to a CPU", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       cpu_set_t cpus;
+       CPU_ZERO(&cpus);
+       CPU_SET(0, &cpus);
+       return sched_setaffinity(s.parent, sizeof cpus, &cpus) == 0;
+     }},
+    {"change another process's scheduling", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       sched_param parameters{};
+       return sched_setscheduler(s.parent, SCHED_BATCH, &parameters) == 0;
+     }},
+    {"change another process's I/O priority", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return syscall(SYS_ioprio_set, 1, s.parent, 0) == 0; }},
+    {"limit another process", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       rlimit none{0, 0};
+       return prlimit(s.parent, RLIMIT_CORE, &none, nullptr) == 0;
+     }},
+    {"trace itself", EPERM, NOT_TRIED, 0,
+     [](const Scene&) { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
+    {"read another process's memory", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       char byte = 0;
+       iovec local{&byte, 1};
+       iovec remote{&byte, 1};
+       return process_vm_readv(s.parent, &local, 1, &remote, 1, 0) == 1;
+     }},
+
+    // Programs and processes.
+    {"run a program", EPERM, EACCES, 1,
      [](const Scene&) {
        char* const arguments[] = {const_cast<char*>("true"), nullptr};
        execv("/bin/true", arguments);
        return false;
      }},
-    {"fork", Layer::seccomp, EPERM, [](const Scene&) { return forked(fork()); }},
-    {"the fork system call", Layer::seccomp, EPERM,
-     [](const Scene&) { return forked(static_cast<pid_t>(syscall(SYS_fork))); }},
-    {"clone3 (the C library falls back to clone)", Layer::seccomp, ENOSYS,
+    {"fork", EPERM, NOT_TRIED, 0, [](const Scene&) { return forked(fork()); }},
+    {"clone3 (the C library falls back to clone)", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) {
-       // A clone3 argument block asking for a plain child process.
        std::uint64_t arguments[11] = {};
-       arguments[4] = SIGCHLD;  // exit_signal
-       return forked(static_cast<pid_t>(syscall(__NR_clone3, arguments, sizeof arguments)));
+       arguments[4] = SIGCHLD;  // exit_signal: a plain child process
+       return forked(static_cast<pid_t>(syscall(CLONE3, arguments, sizeof arguments)));
      }},
-    {"open a socket", Layer::seccomp, EPERM,
-     [](const Scene&) { return opened(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)); }},
-    {"open a network socket", Layer::seccomp, EPERM,
-     [](const Scene&) { return opened(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); }},
-    {"be traced", Layer::seccomp, EPERM,
-     [](const Scene&) { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
 
-    {"read a file", Layer::none, 0, [](const Scene& s) { return readsAsKept(in(s, "existing")); }},
-    {"read a file outside the folder through a link", Layer::none, 0,
+    // The metadata of its files, which no Landlock right covers.
+    {"change a file's mode", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return chmod(in(s, "existing").c_str(), 0666) == 0; }},
+    {"change an open file's mode", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return fchmod(s.openFile, 0666) == 0; }},
+    {"change a file's mode, the newest call", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       return syscall(FCHMODAT2, AT_FDCWD, in(s, "existing").c_str(), 0666, 0) == 0;
+     }},
+    {"change a file's owner", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return chown(in(s, "existing").c_str(), getuid(), getgid()) == 0; }},
+    {"change an open file's owner", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return fchown(s.openFile, getuid(), getgid()) == 0; }},
+    {"change a file's times", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       return utimensat(AT_FDCWD, in(s, "existing").c_str(), nullptr, 0) == 0;
+     }},
+    {"change an open file's times", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return futimens(s.openFile, nullptr) == 0; }},
+    {"grant another user access (an extended attribute)", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       return setxattr(in(s, "existing").c_str(), "user.tarnic", "x", 1, 0) == 0;
+     }},
+    {"set an open file's extended attribute", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return fsetxattr(s.openFile, "user.tarnic", "x", 1, 0) == 0; }},
+    {"remove an extended attribute", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) { return removexattr(in(s, "existing").c_str(), "user.tarnic") == 0; }},
+    {"set an extended attribute, the newest call", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       struct {
+         std::uint64_t value;
+         std::uint32_t size, flags;
+       } attribute{0, 0, 0};
+       return syscall(SETXATTRAT, AT_FDCWD, in(s, "existing").c_str(), 0, "user.tarnic",
+                      &attribute, sizeof attribute) == 0;
+     }},
+    {"set a file's attributes, the newest call", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       std::uint64_t attributes[4] = {};
+       return syscall(FILE_SETATTR, AT_FDCWD, in(s, "existing").c_str(), attributes,
+                      sizeof attributes, 0) == 0;
+     }},
+    {"set a file's flags", EPERM, NOT_TRIED, 0,
+     [](const Scene& s) {
+       int flags = 0;
+       return ioctl(s.openFile, FS_IOC_SETFLAGS, &flags) == 0;
+     }},
+
+    // IPC and keys.
+    {"make a message queue", EPERM, NOT_TRIED, 0,
+     [](const Scene&) {
+       return mq_open("/tarnic-test", O_RDWR | O_CREAT | O_CLOEXEC, 0600, nullptr) >= 0;
+     }},
+    {"make shared memory", EPERM, NOT_TRIED, 0,
+     [](const Scene&) { return shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600) >= 0; }},
+    {"make a SysV message queue", EPERM, NOT_TRIED, 0,
+     [](const Scene&) { return msgget(IPC_PRIVATE, IPC_CREAT | 0600) >= 0; }},
+    {"add a key to the user's keyring", EPERM, NOT_TRIED, 0,
+     [](const Scene&) {
+       return syscall(SYS_add_key, "user", "tarnic", "x", 1, -4 /* the user's keyring */) >= 0;
+     }},
+
+    // The system's set-up.
+    {"mount", EPERM, NOT_TRIED, 0,
+     [](const Scene&) { return mount("none", "/tmp", "tmpfs", 0, nullptr) == 0; }},
+    {"unshare", EPERM, NOT_TRIED, 0, [](const Scene&) { return unshare(CLONE_NEWUSER) == 0; }},
+    {"load a BPF program", EPERM, NOT_TRIED, 0,
+     [](const Scene&) { return syscall(SYS_bpf, 0, nullptr, 0) == 0; }},
+
+    // What the check still does.
+    {"read a file", WORKS, WORKS, 1, [](const Scene& s) { return readsAsKept(in(s, "existing")); }},
+    {"read a file outside the folder through a link", WORKS, WORKS, 1,
      [](const Scene& s) { return readsAsKept(in(s, "outside")); }},
-    {"list the folder", Layer::none, 0,
+    {"list the folder", WORKS, WORKS, 1,
      [](const Scene& s) {
        std::error_code error;
        return std::filesystem::directory_iterator(s.folder, error) !=
               std::filesystem::directory_iterator();
      }},
-    {"write to an already open file", Layer::none, 0,
+    {"write to an already open file", WORKS, WORKS, 1,
      [](const Scene& s) { return write(s.openFile, "kept", 4) == 4; }},
-    {"change an open terminal's modes", Layer::none, 0,
+    {"change an open terminal's modes", WORKS, WORKS, 1,
      [](const Scene& s) {
        termios modes{};
        if (tcgetattr(s.terminal, &modes) != 0) return false;
        modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
        return tcsetattr(s.terminal, TCSANOW, &modes) == 0;
      }},
-    {"start a thread", Layer::none, 0,
+    {"the terminal's size", WORKS, WORKS, 1,
+     [](const Scene& s) {
+       winsize size{};
+       return ioctl(s.terminal, withHighBits(TIOCGWINSZ), &size) == 0;
+     }},
+    {"start a thread", WORKS, WORKS, 1,
      [](const Scene&) {
        bool ran = false;
        std::thread([&ran] { ran = true; }).join();
        return ran;
      }},
-    {"refuse new privileges", Layer::none, 0,
+    {"a signal to itself", WORKS, WORKS, 1,
+     [](const Scene&) {
+       caught = false;
+       struct sigaction action {};
+       action.sa_handler = [](int) { caught = true; };
+       sigaction(SIGUSR1, &action, nullptr);
+       return raise(SIGUSR1) == 0 && caught && kill(getpid(), 0) == 0;
+     }},
+    {"its own limits", WORKS, WORKS, 1,
+     [](const Scene&) {
+       rlimit files{};
+       return getrlimit(RLIMIT_NOFILE, &files) == 0 &&
+              prlimit(0, RLIMIT_NOFILE, &files, nullptr) == 0;
+     }},
+    {"the CPUs it may use", WORKS, WORKS, 1,
+     [](const Scene&) {
+       cpu_set_t cpus;
+       return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0;
+     }},
+    {"refuse new privileges", WORKS, WORKS, 1,
      [](const Scene&) { return prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1; }},
 };
+
+// How the child confines itself before the attempts.
+enum class Setting { whole, landlockOnly };
+
+// Which thread makes the attempts: the one that confined the process, or one
+// started after.
+enum class From { confiningThread, laterThread };
+
+bool tried(const Attempt& attempt, Setting setting) {
+  if (setting == Setting::whole) return attempt.confined != NOT_TRIED;
+  return attempt.landlockOnly != NOT_TRIED && landlockVersion() >= attempt.landlockFrom;
+}
+
+int expected(const Attempt& attempt, Setting setting) {
+  return setting == Setting::whole ? attempt.confined : attempt.landlockOnly;
+}
 
 struct Outcome {
   bool done;
   int error;
 };
 
-// Confines a child, makes in it each attempt that `layer` decides, and returns
-// what each gave; fewer outcomes than attempts when the child ended early.
-std::vector<Outcome> attemptConfined(Layer layer, const Scene& scene) {
+void confine(Setting setting, const Scene& scene, int channel) {
+  if (setting == Setting::whole) {
+    const int kept[] = {scene.openFile, scene.terminal, channel};
+    closeDescriptorsExcept(kept);
+    confineProcess();
+  } else {
+    // As a build without the filter has it: Landlock handles truncating too.
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    restrictWithLandlock(landlock::rightsOf(landlockVersionOfKernel(), false));
+  }
+}
+
+// Confines a child, makes in it each attempt that `setting` tries and
+// returns what each gave; fewer outcomes than attempts when the child ended
+// early.
+std::vector<Outcome> attemptConfined(Setting setting, From from, const Scene& scene) {
   int channel[2];
   if (pipe2(channel, O_CLOEXEC) != 0) return {};
   pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    confineProcess();
-    for (const Attempt& attempt : ATTEMPTS) {
-      if (attempt.refusedBy != layer) continue;
-      errno = 0;
-      Outcome outcome{attempt.run(scene), 0};
-      outcome.error = outcome.done ? 0 : errno;
-      if (write(channel[1], &outcome, sizeof outcome) != sizeof outcome) _exit(2);
+    confine(setting, scene, channel[1]);
+    auto attempts = [&] {
+      for (const Attempt& attempt : ATTEMPTS) {
+        if (!tried(attempt, setting)) continue;
+        errno = 0;
+        Outcome outcome{attempt.run(scene), 0};
+        outcome.error = outcome.done ? 0 : errno;
+        if (write(channel[1], &outcome, sizeof outcome) != sizeof outcome) _exit(2);
+      }
+    };
+    if (from == From::laterThread) {
+      std::thread(attempts).join();
+    } else {
+      attempts();
     }
     _exit(0);
   }
@@ -185,19 +513,19 @@ std::vector<Outcome> attemptConfined(Layer layer, const Scene& scene) {
   return outcomes;
 }
 
-void expectOutcomes(Layer layer, const Scene& scene) {
-  std::vector<Outcome> outcomes = attemptConfined(layer, scene);
+void expectOutcomes(Setting setting, From from, const Scene& scene) {
+  std::vector<Outcome> outcomes = attemptConfined(setting, from, scene);
   std::size_t next = 0;
   for (const Attempt& attempt : ATTEMPTS) {
-    if (attempt.refusedBy != layer) continue;
+    if (!tried(attempt, setting)) continue;
     ASSERT_LT(next, outcomes.size()) << "the confined child ended before: " << attempt.what;
     const Outcome& outcome = outcomes[next++];
-    if (layer == Layer::none) {
+    int error = expected(attempt, setting);
+    if (error == WORKS) {
       EXPECT_TRUE(outcome.done) << attempt.what << ": " << std::strerror(outcome.error);
     } else {
       EXPECT_FALSE(outcome.done) << attempt.what << " was allowed";
-      EXPECT_EQ(outcome.error, attempt.error)
-          << attempt.what << ": " << std::strerror(outcome.error);
+      EXPECT_EQ(outcome.error, error) << attempt.what << ": " << std::strerror(outcome.error);
     }
   }
 }
@@ -218,57 +546,320 @@ std::string contentOf(const std::filesystem::path& path) {
   return all.str();
 }
 
-// A folder with a file, a link to a file in another folder, an open file and
-// an open pseudo-terminal, for the child to inherit.
+int openPseudoTerminal(int& master) {
+  master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  return open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+int listening(int family, const sockaddr* address, socklen_t size) {
+  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || bind(fd, address, size) != 0 || listen(fd, 8) != 0) return -1;
+  return fd;
+}
+
+// A folder with a file and links to files elsewhere and under /dev, an open
+// file, a pseudo-terminal and another one, listening sockets of each kind,
+// and a socket the child inherits without keeping it.
 class Confinement : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.write("existing", "kept");
     elsewhere_.write("target", "kept");
     std::filesystem::create_symlink(elsewhere_.path() / "target", folder_.path() / "outside");
+    shared_ = "/dev/shm/tarnic-" + std::to_string(getpid());
+    std::ofstream(shared_) << "kept";
+    std::filesystem::create_symlink(shared_, folder_.path() / "shared.CNM");
     scene_.folder = folder_.path();
+    scene_.parent = getpid();
     scene_.openFile = open(folder_.write("written", "").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(scene_.openFile, 0);
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    scene_.terminal = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    scene_.terminal = openPseudoTerminal(master_);
     ASSERT_GE(scene_.terminal, 0);
+    int otherTerminal = openPseudoTerminal(otherMaster_);
+    ASSERT_GE(otherTerminal, 0);
+    scene_.otherTerminal = ptsname(otherMaster_);
+    close(otherTerminal);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);  // inherited: no CLOEXEC
+    scene_.inherited = pair[0];
+    peer_ = pair[1];
+    listenLocally();
+    listenOnTcp();
   }
   void TearDown() override {
-    for (int fd : {scene_.openFile, scene_.terminal, master_}) {
+    for (int fd : {scene_.openFile, scene_.terminal, master_, otherMaster_, scene_.inherited, peer_,
+                   local_, abstract_, tcp_}) {
       if (fd >= 0) close(fd);
     }
+    std::error_code ignored;
+    std::filesystem::remove(shared_, ignored);
+  }
+
+  void listenLocally() {
+    scene_.localSocket = (elsewhere_.path() / "socket").string();
+    scene_.abstractSocket = "tarnic-test-" + std::to_string(getpid());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, scene_.localSocket.c_str(), sizeof address.sun_path - 1);
+    local_ = listening(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ASSERT_GE(local_, 0);
+    address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, scene_.abstractSocket.data(), scene_.abstractSocket.size());
+    auto size =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + scene_.abstractSocket.size());
+    abstract_ = listening(AF_UNIX, reinterpret_cast<sockaddr*>(&address), size);
+    ASSERT_GE(abstract_, 0);
+  }
+
+  void listenOnTcp() {
+    sockaddr_in address = loopback(0);
+    tcp_ = listening(AF_INET, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ASSERT_GE(tcp_, 0);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(getsockname(tcp_, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    scene_.tcpPort = ntohs(address.sin_port);
+  }
+
+  // What the child's attempts must have left as it was, seen from here.
+  void expectNothingChanged() {
+    EXPECT_EQ(namesIn(folder_.path()),
+              (std::vector<std::string>{"existing", "outside", "shared.CNM", "written"}));
+    EXPECT_EQ(contentOf(folder_.path() / "existing"), "kept");
+    struct stat status {};
+    ASSERT_EQ(stat((folder_.path() / "existing").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666u & ~currentUmask());
+    EXPECT_EQ(getxattr((folder_.path() / "existing").c_str(), "user.tarnic", nullptr, 0), -1);
+    int flags = fcntl(master_, F_GETFL);
+    ASSERT_EQ(fcntl(master_, F_SETFL, flags | O_NONBLOCK), 0);
+    char typed[16];
+    EXPECT_EQ(read(master_, typed, sizeof typed), -1) << "a key typed into the terminal";
+    EXPECT_EQ(fcntl(scene_.terminal, F_GETFL) & O_NONBLOCK, 0)
+        << "the shared terminal description became non-blocking";
+    int again = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(again, 0) << "the terminal was locked against opening";
+    if (again >= 0) close(again);
+    ASSERT_EQ(fcntl(peer_, F_SETFL, O_NONBLOCK), 0);
+    EXPECT_EQ(read(peer_, typed, sizeof typed), -1) << "the inherited socket was written to";
+    EXPECT_NE(getpriority(PRIO_PROCESS, 0), 19);
+  }
+
+  static mode_t currentUmask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
   }
 
   TempFolder folder_;
   TempFolder elsewhere_;
   Scene scene_;
+  std::string shared_;
   int master_ = -1;
+  int otherMaster_ = -1;
+  int peer_ = -1;
+  int local_ = -1;
+  int abstract_ = -1;
+  int tcp_ = -1;
 };
 
-TEST_F(Confinement, NothingInTheFileSystemCanBeMadeChangedOrRemoved) {
-  if (landlockVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
-  std::vector<std::string> before = namesIn(folder_.path());
-  expectOutcomes(Layer::landlock, scene_);
-  EXPECT_EQ(namesIn(folder_.path()), before);
-  EXPECT_EQ(contentOf(folder_.path() / "existing"), "kept");
-}
-
-TEST_F(Confinement, NoProgramsProcessesSocketsOrTracing) {
+TEST_F(Confinement, WholeFromTheConfiningThread) {
   if (!TARNIC_SECCOMP_FILTER) GTEST_SKIP() << "built without libseccomp: no system call filter";
   if (!kernelHasSeccompFilters()) GTEST_SKIP() << "this kernel has no seccomp filters";
-  expectOutcomes(Layer::seccomp, scene_);
-  EXPECT_EQ(contentOf(folder_.path() / "existing"), "kept");
+  if (landlockVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
+  expectOutcomes(Setting::whole, From::confiningThread, scene_);
+  expectNothingChanged();
+  EXPECT_EQ(contentOf(folder_.path() / "written"), "kept");
 }
 
-TEST_F(Confinement, ReadingOpenDescriptorsTheTerminalAndThreadsStillWork) {
-  expectOutcomes(Layer::none, scene_);
-  EXPECT_EQ(contentOf(folder_.path() / "written"), "kept");
-  termios modes{};
-  ASSERT_EQ(tcgetattr(scene_.terminal, &modes), 0);
-  EXPECT_EQ(modes.c_lflag & (ECHO | ICANON), 0u) << "the child's change of modes did not hold";
+TEST_F(Confinement, WholeFromAThreadStartedAfter) {
+  if (!TARNIC_SECCOMP_FILTER) GTEST_SKIP() << "built without libseccomp: no system call filter";
+  if (!kernelHasSeccompFilters()) GTEST_SKIP() << "this kernel has no seccomp filters";
+  if (landlockVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
+  expectOutcomes(Setting::whole, From::laterThread, scene_);
+  expectNothingChanged();
+}
+
+// Landlock holds by itself, whatever the filter: a build without libseccomp
+// still refuses these.
+TEST_F(Confinement, LandlockAloneFromBothThreads) {
+  if (landlockVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
+  expectOutcomes(Setting::landlockOnly, From::confiningThread, scene_);
+  expectOutcomes(Setting::landlockOnly, From::laterThread, scene_);
+  expectNothingChanged();
+}
+
+// Runs `attempt` in a child that confined itself; the child's wait status.
+template <typename Run>
+int statusOfConfinedChild(Run attempt) {
+  pid_t child = fork();
+  if (child == 0) {
+    confineProcess();
+    attempt();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+// A call through another architecture's entry: on x86-64 the 32-bit one
+// (int 0x80) and x32's numbers.
+void callThroughAnotherEntry(bool x32) {
+#if defined(__x86_64__)
+  long result = 0;
+  if (x32) {
+    result = syscall(0x40000000L | SYS_getpid);
+  } else {
+    long getpid32 = 20;
+    asm volatile("int $0x80" : "=a"(result) : "a"(getpid32) : "memory");
+  }
+  (void)result;
+#else
+  (void)x32;
+#endif
+}
+
+TEST(ConfinementOfOtherEntries, ACallThroughAnotherArchitectureEndsTheWholeProcess) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the other entries tried here are x86-64's";
+#endif
+  if (!TARNIC_SECCOMP_FILTER || !kernelHasSeccompFilters()) GTEST_SKIP() << "no seccomp filter";
+  for (bool x32 : {false, true}) {
+    for (bool fromThread : {false, true}) {
+      int status = statusOfConfinedChild([&] {
+        if (fromThread) {
+          // Only the whole process ending stops the main thread from going on.
+          std::thread([x32] { callThroughAnotherEntry(x32); }).join();
+        } else {
+          callThroughAnotherEntry(x32);
+        }
+      });
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS)
+          << (x32 ? "x32" : "int 0x80") << (fromThread ? " from a thread" : "") << ": status "
+          << status;
+    }
+  }
+}
+
+// A thread that exists when the process confines itself, on a kernel whose
+// Landlock cannot reach it from another thread (before version 8): it can
+// write until it confines itself, and not after.
+TEST(ConfinementOfOtherThreads, AThreadRunningBeforeConfinesItself) {
+  long abi = landlockVersion();
+  if (abi < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
+  TempFolder folder;
+  std::string before = (folder.path() / "before").string();
+  std::string after = (folder.path() / "after").string();
+  int status = 0;
+  pid_t child = fork();
+  if (child == 0) {
+    int go[2];
+    if (pipe(go) != 0) _exit(10);
+    int result = 0;
+    std::thread existing([&] {
+      char byte = 0;
+      if (read(go[0], &byte, 1) != 1) result = 11;
+      // Not yet confined: the test would show nothing otherwise.
+      if (!opened(open(before.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600))) result = 12;
+      if (!confineCallingThread()) result = 13;
+      if (opened(open(after.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600))) result = 14;
+    });
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    if (!restrictWithLandlock(std::min(abi, 7L))) _exit(15);
+    if (opened(open(before.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600))) _exit(16);
+    if (write(go[1], "x", 1) != 1) _exit(17);
+    existing.join();
+    _exit(result);
+  }
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "11-14: the thread's steps (14: it could still write), 15-17: the confining thread's";
+  EXPECT_TRUE(std::filesystem::exists(before));
+  EXPECT_FALSE(std::filesystem::exists(after));
+}
+
+// Through the public calls, on whatever this kernel has.
+TEST(ConfinementOfOtherThreads, AfterConfineProcessAnExistingThreadCannotWrite) {
+  if (landlockVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
+  TempFolder folder;
+  std::string path = (folder.path() / "after").string();
+  pid_t child = fork();
+  if (child == 0) {
+    int go[2];
+    if (pipe(go) != 0) _exit(10);
+    int result = 0;
+    std::thread existing([&] {
+      char byte = 0;
+      if (read(go[0], &byte, 1) != 1) result = 11;
+      if (!confineCallingThread()) result = 12;
+      if (opened(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600))) result = 13;
+    });
+    confineProcess();
+    if (write(go[1], "x", 1) != 1) _exit(14);
+    existing.join();
+    _exit(result);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ConfinementOfOtherThreads, BeforeTheProcessConfinesItselfAThreadCannotConfineItself) {
+  pid_t child = fork();
+  if (child == 0) _exit(confineCallingThread() ? 1 : 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A ruleset the kernel cannot make (no descriptor left for it) is no
+// confinement, and is not reported as one.
+TEST(LandlockLayer, AFailedRulesetIsReportedAsAFailure) {
+  long abi = landlockVersion();
+  if (abi < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
+  TempFolder folder;
+  std::string path = (folder.path() / "written").string();
+  pid_t child = fork();
+  if (child == 0) {
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0) _exit(10);
+    int highest = fcntl(file, F_DUPFD_CLOEXEC, 0);  // the lowest free descriptor, taken
+    rlimit limit{static_cast<rlim_t>(highest + 1), static_cast<rlim_t>(highest + 1)};
+    if (highest < 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(11);
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    bool reported = restrictWithLandlock(abi);
+    // Still free to write: nothing was restricted.
+    bool writes = write(file, "kept", 4) == 4 && close(highest) == 0 &&
+                  opened(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    _exit(reported ? 1 : writes ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as confined; 2: restricted after all";
+}
+
+// Inherited descriptors go, but for those kept.
+TEST(Descriptors, AllButTheStandardOnesAndThoseKeptAreClosed) {
+  pid_t child = fork();
+  if (child == 0) {
+    int a = open("/", O_RDONLY | O_CLOEXEC);
+    int b = dup(a);
+    int c = fcntl(a, F_DUPFD, 200);
+    int d = fcntl(a, F_DUPFD, 201);
+    const int kept[] = {c, -1, a};
+    closeDescriptorsExcept(kept);
+    bool right = fcntl(STDERR_FILENO, F_GETFD) != -1 && fcntl(a, F_GETFD) != -1 &&
+                 fcntl(c, F_GETFD) != -1 && fcntl(b, F_GETFD) == -1 && fcntl(d, F_GETFD) == -1;
+    _exit(right ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -5,4 +5,10 @@
 // the terminal, and nothing else.
 #include "sandbox/sandbox.h"
 
+void closeDescriptorsExcept(std::span<const int>) {}
+
 void confineProcess() {}
+
+bool confineCallingThread() {
+  return false;
+}

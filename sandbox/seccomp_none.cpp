@@ -1,6 +1,10 @@
 // Built without libseccomp: no system call filter; Landlock still applies.
 #include "sandbox/linux_layers.h"
 
-bool denySystemCalls() {
+bool filterRefusesTruncating() {
+  return false;
+}
+
+bool allowOnlyCheckSystemCalls() {
   return false;
 }
