@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +52,11 @@ Cost costOf(const rusage& usage) {
   startWithDefaultSignals(launch.ignoredSignals);
   if (launch.nonBlockingTerminal) {
     fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+  }
+  if (launch.onlyStandardDescriptors) {
+    // Inherited descriptors have low numbers; the bound keeps this quick.
+    long most = std::min(sysconf(_SC_OPEN_MAX), 4096L);
+    for (int fd = STDERR_FILENO + 1; fd < most; ++fd) close(fd);
   }
   if (launch.closeStandardInput) close(STDIN_FILENO);
   if (launch.closeStandardError) close(STDERR_FILENO);

@@ -20,6 +20,9 @@ struct Launch {
   // default action and none is blocked, however the tests themselves were started.
   std::vector<int> ignoredSignals;
   bool closeStandardInput = false;
+  // Started with no descriptor open beyond the standard three, as from a
+  // login shell, rather than with whatever the test runner left open.
+  bool onlyStandardDescriptors = false;
   bool closeStandardError = false;
   // The terminal's open file description made non-blocking, as a shell or an
   // earlier program may leave a shared one.

@@ -149,6 +149,7 @@ TEST(Terminal, TheKeysTerminalTakesTheFirstDescriptorAboveTheStandardStreams) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     Launch launch = launchOf({folder.str(), "ann", "mercury"});
+    launch.onlyStandardDescriptors = true;
     launch.closeStandardInput = c.input;
     launch.closeStandardError = c.errors;
     PtySession session(launch);
