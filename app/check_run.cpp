@@ -6,8 +6,9 @@
 namespace {
 
 int printValueLine(ConsoleStream& report, const char* label, const std::string& value) {
-  // Header values come from strangers' mail and go to a terminal.
-  report.text(label).textMaskingControls(value).lineEnd();
+  // Header values come from strangers' mail and go to a terminal. The entry
+  // goes out in one write, at its last line end.
+  report.text(label).textMaskingControls(value).lineBreak();
   return 1;
 }
 

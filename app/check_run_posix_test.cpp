@@ -171,6 +171,7 @@ TEST_P(ReadAheadReport, IsTheSameAsReadingOneMessageAtATime) {
   everyReaderAtOnce.readers = everyReaderAtOnce.firstReaders = 6;
   everyReaderAtOnce.window = 9;
   everyReaderAtOnce.startAbove = 0;
+  everyReaderAtOnce.cpus = [] { return std::size_t{8}; };
   for (const CheckOptions& options : everyOptionSet()) {
     Report expected = checkFolder(c, options, oneAtATime);
     if (c.messages > 0 || !options.hideWhenEmpty) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <vector>
@@ -20,7 +21,7 @@ struct FakeMessage {
 
 class FakeFolder : public MailFolder {
  public:
-  // `opens`, if given, counts the files opened.
+  // `opens`, if given, counts the files opened (readers open side by side).
   explicit FakeFolder(std::vector<FakeMessage> messages, int* opens = nullptr)
       : messages_(std::move(messages)), opens_(opens) {}
   bool nextMessage(std::string& name) override {
@@ -30,7 +31,10 @@ class FakeFolder : public MailFolder {
   }
   int descriptor() const override { return FAKE_FOLDER_DESCRIPTOR; }
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    if (opens_ != nullptr) ++*opens_;
+    if (opens_ != nullptr) {
+      std::lock_guard lock(opensMutex_);
+      ++*opens_;
+    }
     for (const auto& m : messages_) {
       if (m.name == name && m.bytes) return std::make_unique<MemoryMessageFile>(*m.bytes);
     }
@@ -40,6 +44,7 @@ class FakeFolder : public MailFolder {
  private:
   std::vector<FakeMessage> messages_;
   int* opens_;
+  std::mutex opensMutex_;
   std::size_t next_ = 0;
 };
 
@@ -92,6 +97,7 @@ ReadAheadPlan readAheadForced() {
   plan.readers = plan.firstReaders = 4;
   plan.window = 8;
   plan.startAbove = 0;
+  plan.cpus = [] { return std::size_t{8}; };
   return plan;
 }
 
@@ -295,7 +301,7 @@ struct FailedWriteCase {
   const char* name;
   int messages;
   bool continuous;
-  int failAt;  // each full entry is four writes; the first entry is write 3
+  int failAt;  // the opening lines are three writes, each entry one (from write 3 on)
   int opens;
   std::size_t waits;
 };
@@ -306,9 +312,9 @@ void PrintTo(const FailedWriteCase& c, std::ostream* out) {
 }
 
 const FailedWriteCase FAILED_WRITE_CASES[] = {
-    {"atTheOpeningLines", 30, false, 0, 0, 0},          {"atTheFirstEntry", 30, false, 3, 1, 0},
-    {"atTheSecondEntrysLastLine", 30, false, 10, 2, 0}, {"atThePagePrompt", 30, false, 23, 5, 0},
-    {"afterThePageWait", 30, false, 24, 5, 1},          {"atTheSummaryPrompt", 3, true, 15, 3, 0},
+    {"atTheOpeningLines", 30, false, 0, 0, 0}, {"atTheFirstEntry", 30, false, 3, 1, 0},
+    {"atTheSecondEntry", 30, false, 4, 2, 0},  {"atThePagePrompt", 30, false, 8, 5, 0},
+    {"afterThePageWait", 30, false, 9, 5, 1},  {"atTheSummaryPrompt", 3, true, 6, 3, 0},
 };
 
 class FailedWrite : public testing::TestWithParam<FailedWriteCase> {};
@@ -338,6 +344,54 @@ TEST_P(FailedWrite, EndsTheCheckWithoutReadingOrWaitingFurther) {
 INSTANTIATE_TEST_SUITE_P(Table, FailedWrite, testing::ValuesIn(FAILED_WRITE_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Keeps each write apart, as well as the whole.
+class WriteRecorder : public StringSink {
+ public:
+  bool write(std::string_view bytes, int& error) override {
+    writes.emplace_back(bytes);
+    return StringSink::write(bytes, error);
+  }
+  std::vector<std::string> writes;
+};
+
+TEST(CheckRun, EachEntryGoesOutInOneWrite) {
+  struct Shown {
+    CheckOptions options;
+    std::string (*entry)(int);
+  };
+  const Shown cases[] = {
+      {CheckOptions{.continuous = true}, fullEntry},
+      {CheckOptions{.showDate = false, .showFrom = false, .continuous = true},
+       [](int n) {
+         std::string s = std::to_string(n);
+         return s + ")\tSubject:\tsubject" + s + "\n\n";
+       }},
+      {CheckOptions{.showDate = false, .showSubject = false, .showFrom = false, .continuous = true},
+       [](int n) { return std::to_string(n) + ")\n"; }},
+  };
+  for (const Shown& c : cases) {
+    WriteRecorder screen;
+    ScriptedKeys keys(screen, {});
+    {
+      ConsoleStream report(screen);
+      CheckContext context{report, keys, loginMoment,
+                           [](const std::string&) -> std::unique_ptr<MailFolder> {
+                             return std::make_unique<FakeFolder>(messages(3));
+                           }};
+      context.readAhead = readAheadOff();
+      runCheck(c.options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
+    }
+    ASSERT_EQ(screen.writes.size(), 3u + 3u + 3u);
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_EQ(screen.writes[static_cast<std::size_t>(2 + n)], c.entry(n)) << n;
+    }
+    EXPECT_EQ(screen.writes[6], "  3 New message(s).  Press any key to continue...");
+    // The prompt was on the screen before the wait.
+    ASSERT_EQ(keys.shownAtWait.size(), 1u);
+    EXPECT_TRUE(keys.shownAtWait[0].ends_with("Press any key to continue...")) << c.entry(1);
+  }
+}
+
 // Where a folder is small enough to start no reader is the read-ahead's own
 // test; here, that the check reads ahead as its caller plans.
 TEST(CheckRun, ReadsAheadAsItsCallerPlans) {
@@ -345,6 +399,7 @@ TEST(CheckRun, ReadsAheadAsItsCallerPlans) {
     CountingStarter threads;
     ReadAheadPlan plan = readAheadForced();
     plan.readers = plan.firstReaders = readers;
+    plan.cpus = [] { return std::size_t{4}; };
     plan.startThread = threads.starter();
     std::string expected = OPENING + fullEntry(1) + fullEntry(2) + fullEntry(3) + summaryLine(3);
     EXPECT_EQ(check(messages(3), CheckOptions{.continuous = true}, {}, plan).output, expected);

@@ -6,6 +6,10 @@
  * line with one write. No pauses (like -c) and no key
  * waits (like a run without a terminal).
  *
+ * Built twice: the plain floor, and the confined floor, which gives up what
+ * the program gives up, by the same calls, right before it opens the first
+ * message (floorConfine, in floor_plain.c or floor_confined.cpp).
+ *
  *   floor MAILPATH LOGIN SERVER
  */
 #include <dirent.h>
@@ -15,6 +19,8 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+void floorConfine(void);
 
 #define LONGEST 253
 #define COLUMN 15
@@ -165,6 +171,7 @@ int main(int argc, char **argv) {
   struct dirent *e;
   while (d != NULL && (e = readdir(d)) != NULL) {
     if (!isMail(e, dirfd(d))) continue;
+    if (count == 0) floorConfine();
     readHeaders(dirfd(d), e->d_name);
     shown(date);
     shown(subject);

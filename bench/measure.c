@@ -1,7 +1,8 @@
 /*
  * Runs one command in a new session with no terminal, standard input from
  * /dev/null and standard output to /dev/null, and prints its wall time in
- * seconds and its peak resident memory in KiB. Being small, it lends the
+ * seconds, its peak resident memory in KiB and its CPU time (user and system,
+ * all threads) in seconds. Being small, it lends the
  * command next to nothing of its own memory through fork.
  *
  * The kernel reports the peak (ru_maxrss) in KiB on Linux and the BSDs but
@@ -41,6 +42,8 @@ int main(int argc, char **argv) {
   wait4(pid, &status, 0, &usage);
   clock_gettime(CLOCK_MONOTONIC, &end);
   double wall = (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
-  printf("%.9f %ld\n", wall, usage.ru_maxrss * RSS_UNIT_BYTES / 1024);
+  double cpu = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  printf("%.9f %ld %.6f\n", wall, usage.ru_maxrss * RSS_UNIT_BYTES / 1024, cpu);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }

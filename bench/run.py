@@ -1,26 +1,38 @@
 #!/usr/bin/env python3
 """Times tarnic against the floor (bench/floor.c) on generated new-mail folders.
 
-Both run with no controlling terminal (a new session), standard input from /dev/null and
-standard output to /dev/null, in turn (A B A B). Before timing, their reports are compared byte
-for byte (the login time line aside, as the clock moves between runs). The settings:
+Three programs run in turn in every round (A B C A B C): tarnic, the floor, and the confined
+floor (the floor with the program's own confinement, from the same library, made right before
+its first message is opened). Each runs with no controlling terminal (a new session), standard
+input from /dev/null and standard output to /dev/null. Before timing, their reports are compared
+byte for byte (the login time line aside, as the clock moves between runs). Every ratio is the
+median of the rounds' paired ratios (tarnic's run over the floor's run of the same round), shown
+with its spread (the middle half of the rounds' ratios). The settings:
 
   warm       page cache warm, 0 to 100,000 files and two one-message folders, after a warm-up
+  onecpu     as warm, 10,000 and 100,000 files, every program pinned to one CPU
   latency    through bench/slowfs.c, a FUSE file system that waits about --latency-ms in every
-             lookup, getattr, open, read and readdir, with kernel caching off: 10 and 1,000 files
+             lookup, getattr, open, read and readdir, with kernel caching off: 10 and 1,000 files;
+             and the time to the first page of 1,000 files under a pseudo-terminal (until the
+             page prompt shows) against bench/first_reads.c, five messages read side by side
   cold       the page cache dropped before every run (root only): 10,000 files
   callgrind  instructions under valgrind's callgrind, all threads counted: 10,000 files
 
-    run.py [--build DIR] [--settings warm,latency,cold,callgrind] [--latency-ms MS] [--work DIR]
+    run.py [--build DIR] [--settings warm,onecpu,latency,cold,callgrind] [--sizes 0,10,...]
+           [--latency-ms MS] [--work DIR]
 
 The programs are taken from the benchmark build (--build, build-bench/ by default) unless named
-with --tarnic, --floor, --measure and --slowfs. A setting that cannot run here says why and is
-skipped, and so are its targets. Exits 1 if a target that was measured is missed.
+with --tarnic, --floor, --confined-floor, --first-reads, --measure and --slowfs. A setting that
+cannot run here says why and is skipped, and so are its targets. Exits 1 if a target that was
+measured is missed.
 """
 import argparse
 import contextlib
 import os
+import pty
+import select
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -32,7 +44,7 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # leave no cache folder in the source tree
 import generate  # noqa: E402
 
-SETTINGS = ("warm", "latency", "cold", "callgrind")
+SETTINGS = ("warm", "onecpu", "latency", "cold", "callgrind")
 MEASURE = None  # the launcher, bench/measure.c
 
 
@@ -40,12 +52,14 @@ class Skip(Exception):
     """A setting that cannot run on this machine, with the reason."""
 
 
-def run_once(argv):
-    done = subprocess.run([MEASURE] + argv, capture_output=True, text=True)
+def run_once(argv, cpu=None):
+    """(wall seconds, peak KiB, CPU seconds) of one run, on one CPU if `cpu` is given."""
+    pin = ["taskset", "-c", str(cpu)] if cpu is not None else []
+    done = subprocess.run(pin + [MEASURE] + argv, capture_output=True, text=True)
     if done.returncode != 0:
         sys.exit("%s ended with %d" % (argv[0], done.returncode))
-    wall, peak = done.stdout.split()
-    return float(wall), int(peak)
+    wall, peak, cpu_seconds = done.stdout.split()
+    return float(wall), int(peak), float(cpu_seconds)
 
 
 def report_of(argv):
@@ -58,51 +72,76 @@ def report_of(argv):
 
 
 def commands(args, folder):
-    return [args.tarnic, "-c", folder, "user", "server"], [args.floor, folder, "user", "server"]
+    return {"tarnic": [args.tarnic, "-c", folder, "user", "server"],
+            "floor": [args.floor, folder, "user", "server"],
+            "confined": [args.confined_floor, folder, "user", "server"]}
 
 
-def measure(name, files, tarnic, floor, rounds, warm_up=True, before=lambda: None):
-    """Medians over rounds of A B runs; before() runs ahead of every run, the checks included."""
+def quartiles(values):
+    """(lower quartile, median, upper quartile)."""
+    if len(values) < 4:
+        return min(values), statistics.median(values), max(values)
+    q = statistics.quantiles(values, n=4, method="inclusive")
+    return q[0], q[1], q[2]
+
+
+def paired(numerators, denominators):
+    return quartiles([a / b for a, b in zip(numerators, denominators) if b > 0])
+
+
+def measure(name, files, programs, rounds, warm_up=True, before=lambda: None, cpu=None):
+    """Paired ratios over rounds of A B C runs; before() runs ahead of every run, checks too."""
     before()
-    theirs = report_of(tarnic)
-    before()
-    if theirs != report_of(floor):
-        sys.exit("%s: the reports of tarnic and the floor differ" % name)
+    theirs = report_of(programs["floor"])
+    for who in ("tarnic", "confined"):
+        before()
+        if report_of(programs[who]) != theirs:
+            sys.exit("%s: the reports of %s and the floor differ" % (name, who))
     if warm_up:
-        run_once(tarnic)
-        run_once(floor)
-    times = {"tarnic": [], "floor": []}
-    peaks = {"tarnic": 0, "floor": 0}
+        for argv in programs.values():
+            run_once(argv, cpu)
+    walls = {who: [] for who in programs}
+    cpus = {who: [] for who in programs}
+    peaks = {who: 0 for who in programs}
     for _ in range(rounds):
-        for who, argv in (("tarnic", tarnic), ("floor", floor)):
+        for who, argv in programs.items():
             before()
-            wall, peak = run_once(argv)
-            times[who].append(wall)
+            wall, peak, cpu_seconds = run_once(argv, cpu)
+            walls[who].append(wall)
+            cpus[who].append(cpu_seconds)
             peaks[who] = max(peaks[who], peak)
     return {
         "name": name,
         "files": files,
-        "tarnic": statistics.median(times["tarnic"]) * 1000,
-        "floor": statistics.median(times["floor"]) * 1000,
+        "tarnic": statistics.median(walls["tarnic"]) * 1000,
+        "floor": statistics.median(walls["floor"]) * 1000,
+        "confined": statistics.median(walls["confined"]) * 1000,
+        "ratio": paired(walls["tarnic"], walls["floor"]),
+        "to_confined": paired(walls["tarnic"], walls["confined"]),
+        "confined_ratio": paired(walls["confined"], walls["floor"]),
+        "cpu_ratio": paired(cpus["tarnic"], cpus["floor"]),
         "tarnic_peak": peaks["tarnic"],
         "floor_peak": peaks["floor"],
     }
 
 
+def spread(q):
+    return "%.3f %.3f-%.3f" % (q[1], q[0], q[2])
+
+
 def print_header(title):
     print()
     print(title)
-    print("%-12s %8s %12s %11s %7s %13s %12s %11s" % (
-        "folder", "files", "tarnic ms", "floor ms", "ratio", "ms/1000 files", "tarnic KiB",
-        "floor KiB"), flush=True)
+    print("%-11s %6s %10s %9s %9s %19s %19s %19s %19s %7s %6s" % (
+        "folder", "files", "tarnic ms", "floor ms", "conf. ms", "tarnic/floor",
+        "tarnic/confined", "confined/floor", "CPU tarnic/floor", "KiB", "floor"), flush=True)
 
 
 def print_row(row):
-    files = row["files"]
-    per_thousand = row["tarnic"] / files * 1000 if files else 0
-    print("%-12s %8d %12.3f %11.3f %7.3f %13.3f %12d %11d" % (
-        row["name"], files, row["tarnic"], row["floor"], row["tarnic"] / row["floor"],
-        per_thousand, row["tarnic_peak"], row["floor_peak"]), flush=True)
+    print("%-11s %6d %10.3f %9.3f %9.3f %19s %19s %19s %19s %7d %6d" % (
+        row["name"], row["files"], row["tarnic"], row["floor"], row["confined"],
+        spread(row["ratio"]), spread(row["to_confined"]), spread(row["confined_ratio"]),
+        spread(row["cpu_ratio"]), row["tarnic_peak"], row["floor_peak"]), flush=True)
 
 
 def warm_rounds(files):
@@ -110,15 +149,27 @@ def warm_rounds(files):
 
 
 def warm(args):
-    print_header("warm page cache")
-    folders = [(str(n), n, generate.make_folder(args.work, n)) for n in generate.SIZES]
-    small, big = generate.make_body_pair(args.work)
-    folders += [("4 KiB body", 1, small), ("10 MiB body", 1, big)]
+    print_header("warm page cache (ratios: median, then the middle half of the rounds)")
+    folders = [(str(n), n, generate.make_folder(args.work, n)) for n in args.sizes]
+    if args.sizes == generate.SIZES:
+        small, big = generate.make_body_pair(args.work)
+        folders += [("4 KiB body", 1, small), ("10 MiB body", 1, big)]
     rows = {}
     for name, files, folder in folders:
-        tarnic, floor = commands(args, folder)
-        rows[name] = measure(name, files, tarnic, floor, warm_rounds(files))
+        rows[name] = measure(name, files, commands(args, folder), warm_rounds(files))
         print_row(rows[name])
+    return rows
+
+
+def onecpu(args):
+    cpu = min(os.sched_getaffinity(0))
+    print_header("warm page cache, every program on CPU %d alone" % cpu)
+    rows = {}
+    for files in (10000, 100000):
+        folder = generate.make_folder(args.work, files)
+        rows[str(files)] = measure(str(files), files, commands(args, folder), warm_rounds(files),
+                                   cpu=cpu)
+        print_row(rows[str(files)])
     return rows
 
 
@@ -164,6 +215,60 @@ def slow_mount(slowfs, delay_ms, source, work):
             os.rmdir(mountpoint)
 
 
+PAGE_PROMPT = b"Strike any key for next page"
+
+
+def under_terminal(argv, until):
+    """Seconds from the start of `argv` under a new pseudo-terminal until its output holds
+    `until` (None: until it ends); then it is ended."""
+    start = time.monotonic()
+    pid, master = pty.fork()
+    if pid == 0:
+        try:
+            os.execv(argv[0], argv)
+        finally:
+            os._exit(127)
+    seen = b""
+    took = None
+    try:
+        while took is None:
+            ready, _, _ = select.select([master], [], [], 30)
+            if not ready:
+                sys.exit("%s: nothing within 30 s under the terminal" % argv[0])
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's other side is closed: the program ended
+                chunk = b""
+            if until is not None and until in seen + chunk:
+                took = time.monotonic() - start
+            elif not chunk:
+                os.waitpid(pid, 0)
+                if until is not None:
+                    sys.exit("%s ended before showing %r" % (argv[0], until))
+                took = time.monotonic() - start
+                pid = 0
+            seen = (seen + chunk)[-len(PAGE_PROMPT) * 2:]
+    finally:
+        if pid:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        os.close(master)
+    return took
+
+
+def first_page(args, folder, rounds):
+    """The first page's time against five parallel reads, both under a pseudo-terminal."""
+    tarnic = [args.tarnic, folder, "user", "server"]
+    reference = [args.first_reads, folder]
+    pages, references = [], []
+    for _ in range(rounds):
+        pages.append(under_terminal(tarnic, PAGE_PROMPT))
+        references.append(under_terminal(reference, None))
+    return {"page": statistics.median(pages) * 1000,
+            "reference": statistics.median(references) * 1000,
+            "ratio": paired(pages, references)}
+
+
 def latency(args):
     if args.slowfs is None:
         raise Skip("libfuse3 was not found when the benchmark was configured "
@@ -178,13 +283,18 @@ def latency(args):
                 print_header("latency: %g ms per lookup, getattr, open, read and readdir "
                              "(drawn from %g to %g ms), no kernel cache" % (
                                  args.latency_ms, args.latency_ms / 2, args.latency_ms * 1.5))
-            tarnic, floor = commands(args, folder)
             name = str(files)
             # No warm-up: nothing is cached to warm. The report checks have shown the kernel
             # every name, which it looks up one at a time in a folder the first time only.
-            rows[name] = measure(name, files, tarnic, floor, 21 if files <= 10 else 5,
+            rows[name] = measure(name, files, commands(args, folder), 21 if files <= 10 else 5,
                                  warm_up=False)
             print_row(rows[name])
+            if files == 1000:
+                page = first_page(args, folder, 9)
+                rows["first page"] = page
+                print("first page of %d files under a terminal: %.3f ms, five parallel reads "
+                      "%.3f ms, ratio %s" % (files, page["page"], page["reference"],
+                                             spread(page["ratio"])), flush=True)
     return rows
 
 
@@ -210,8 +320,7 @@ def cold(args):
     if kind in ("tmpfs", "ramfs"):
         raise Skip("%s is held in memory (%s); give --work a folder on a disk" % (folder, kind))
     print_header("cold page cache: synced and dropped before every run")
-    tarnic, floor = commands(args, folder)
-    rows = {"10000": measure("10000", 10000, tarnic, floor, 9, warm_up=False,
+    rows = {"10000": measure("10000", 10000, commands(args, folder), 9, warm_up=False,
                              before=drop_page_cache)}
     print_row(rows["10000"])
     return rows
@@ -233,62 +342,69 @@ def callgrind(args):
         raise Skip("valgrind is not installed (Debian: valgrind)")
     files = 10000
     folder = generate.make_folder(args.work, files)
-    tarnic, floor = commands(args, folder)
+    programs = commands(args, folder)
     print()
     print("instructions under callgrind, all threads, %d files" % files)
     print("%-12s %16s %12s" % ("", "instructions", "per file"), flush=True)
     counts = {}
-    for who, argv in (("tarnic", tarnic), ("floor", floor)):
+    for who in ("tarnic", "floor"):
+        argv = programs[who]
         counts[who] = instructions(argv, os.path.join(args.work, "callgrind.%s.out" % who))
         print("%-12s %16d %12.0f" % (who, counts[who], counts[who] / files), flush=True)
     print("%-12s %16s %12.3f" % ("ratio", "", counts["tarnic"] / counts["floor"]), flush=True)
     return counts
 
 
-def ratio(row):
-    return row["tarnic"] / row["floor"]
+def checks(results):
+    """(what, got, target, verdict) for every target measured. A ratio's verdict is met or
+    MISSED by its median; where the target lies within the middle half of the rounds' ratios,
+    the spread is wider than the margin, and the verdict says so."""
+    found = []
 
+    def ratio(what, setting, key, field, limit):
+        rows = results.get(setting)
+        if not rows or key not in rows:
+            return
+        low, median, high = rows[key][field]
+        verdict = "met" if median <= limit else "MISSED"
+        if low <= limit <= high:
+            verdict += ", spread wider than margin"
+        found.append((what, spread((low, median, high)), "<= %.2f" % limit, verdict))
 
-def checks(results, latency_ms):
-    """(what, got, target, met) for every target; got is None where its setting did not run."""
-    warm_rows = results.get("warm")
-    slow = results.get("latency")
-    cold_rows = results.get("cold")
+    def value(what, got, shown, limit, target):
+        if got is not None:
+            found.append((what, shown % got, target, "met" if got <= limit else "MISSED"))
+
+    ratio("warm 100,000, tarnic/floor", "warm", "100000", "ratio", 0.50)
+    ratio("warm 100,000, CPU time tarnic/floor", "warm", "100000", "cpu_ratio", 1.60)
+    ratio("one CPU, warm 10,000, tarnic/floor", "onecpu", "10000", "ratio", 1.05)
+    ratio("one CPU, warm 100,000, tarnic/floor", "onecpu", "100000", "ratio", 1.05)
+    ratio("warm 10, tarnic/confined floor", "warm", "10", "to_confined", 1.05)
+    ratio("warm 0, tarnic/floor", "warm", "0", "ratio", 1.10)
+    ratio("1,000 at %g ms per operation, tarnic/floor" % LATENCY_MS, "latency", "1000", "ratio",
+          0.04)
+    ratio("first page at %g ms per operation / 5 parallel reads" % LATENCY_MS, "latency",
+          "first page", "ratio", 1.20)
+    ratio("cold 10,000, tarnic/floor", "cold", "10000", "ratio", 0.30)
     counts = results.get("callgrind")
+    value("instructions per file, tarnic/floor",
+          counts["tarnic"] / counts["floor"] if counts else None, "%.3f", 1.5, "<= 1.50")
+    timed = [rows[key] for rows in (results.get(s) for s in ("warm", "onecpu", "latency", "cold"))
+             if rows for key in rows if "tarnic_peak" in rows[key]]
+    value("peak memory, most of any run", max(r["tarnic_peak"] for r in timed) if timed else None,
+          "%d KiB", 4096, "<= 4096 KiB")
+    warm_rows = results.get("warm") or {}
+    value("peak memory, 100,000 minus 1,000",
+          warm_rows["100000"]["tarnic_peak"] - warm_rows["1000"]["tarnic_peak"]
+          if "100000" in warm_rows and "1000" in warm_rows else None, "%d KiB", 512,
+          "<= 512 KiB")
+    value("10 MiB body vs 4 KiB body, tarnic",
+          warm_rows["10 MiB body"]["tarnic"] / warm_rows["4 KiB body"]["tarnic"]
+          if "10 MiB body" in warm_rows else None, "%.3f", 1.05, "<= 1.05 (noise)")
+    return found
 
-    def check(what, rows, value, shown, limit, target):
-        if rows is None:
-            return what, None, target, False
-        got = value(rows)
-        return what, shown % got, target, got <= limit
 
-    peaks = [row["tarnic_peak"] for rows in (warm_rows, slow, cold_rows) if rows
-             for row in rows.values()]
-    return [
-        check("program/floor, 1,000 files, %g ms per operation" % latency_ms, slow,
-              lambda r: ratio(r["1000"]), "%.3f", 0.20, "<= 0.20"),
-        check("program/floor, 10,000 files, cold cache", cold_rows,
-              lambda r: ratio(r["10000"]), "%.3f", 0.40, "<= 0.40"),
-        check("program/floor, 100,000 files, warm", warm_rows,
-              lambda r: ratio(r["100000"]), "%.3f", 0.80, "<= 0.80"),
-        check("program/floor, 10 files, warm", warm_rows,
-              lambda r: ratio(r["10"]), "%.3f", 1.10, "<= 1.10"),
-        check("program/floor, 0 files, warm", warm_rows,
-              lambda r: ratio(r["0"]), "%.3f", 1.50, "<= 1.50"),
-        check("instructions per file, program/floor", counts,
-              lambda c: c["tarnic"] / c["floor"], "%.3f", 2.0, "<= 2.0"),
-        check("peak memory, most of any run", peaks or None,
-              max, "%d KiB", 4096, "<= 4096 KiB"),
-        check("peak memory, 100,000 minus 1,000", warm_rows,
-              lambda r: r["100000"]["tarnic_peak"] - r["1000"]["tarnic_peak"], "%d KiB", 512,
-              "<= 512 KiB"),
-        check("cost per file, 100,000 vs 1,000", warm_rows,
-              lambda r: (r["100000"]["tarnic"] / 100000) / (r["1000"]["tarnic"] / 1000),
-              "%.3f", 1.20, "<= 1.20"),
-        check("10 MiB body vs 4 KiB body", warm_rows,
-              lambda r: r["10 MiB body"]["tarnic"] / r["4 KiB body"]["tarnic"], "%.3f", 1.05,
-              "<= 1.05 (noise)"),
-    ]
+LATENCY_MS = 1.0
 
 
 def main():
@@ -298,12 +414,17 @@ def main():
                         help="the benchmark build folder (default: build-bench/)")
     parser.add_argument("--tarnic")
     parser.add_argument("--floor")
+    parser.add_argument("--confined-floor")
+    parser.add_argument("--first-reads")
     parser.add_argument("--measure")
     parser.add_argument("--slowfs")
     parser.add_argument("--no-slowfs", action="store_true",
                         help="the slow file system was not built: skip the latency setting")
     parser.add_argument("--settings", default=",".join(SETTINGS),
                         help="which to run, comma-separated (default: %(default)s)")
+    parser.add_argument("--sizes", default=",".join(str(n) for n in generate.SIZES),
+                        help="the warm setting's folder sizes (default: %(default)s; the "
+                        "one-message folders only with all of them)")
     parser.add_argument("--latency-ms", type=float, default=1.0,
                         help="the mean wait of the latency setting (default: 1)")
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "tarnic-bench"),
@@ -313,26 +434,35 @@ def main():
     unknown = [s for s in wanted if s not in SETTINGS]
     if unknown or not wanted:
         parser.error("settings are %s" % ", ".join(SETTINGS))
+    try:
+        args.sizes = [int(n) for n in args.sizes.split(",") if n.strip()]
+    except ValueError:
+        parser.error("--sizes takes numbers of messages, comma-separated")
     if args.latency_ms <= 0:
         parser.error("--latency-ms must be more than 0")
     args.tarnic = args.tarnic or os.path.join(args.build, "tarnic")
     args.floor = args.floor or os.path.join(args.build, "bench", "floor")
+    args.confined_floor = args.confined_floor or os.path.join(args.build, "bench",
+                                                              "floor_confined")
+    args.first_reads = args.first_reads or os.path.join(args.build, "bench", "first_reads")
     args.measure = args.measure or os.path.join(args.build, "bench", "measure")
     if args.no_slowfs:
         args.slowfs = None
     elif args.slowfs is None:
         built = os.path.join(args.build, "bench", "slowfs")
         args.slowfs = built if os.path.exists(built) else None
-    for program in (args.tarnic, args.floor, args.measure):
+    for program in (args.tarnic, args.floor, args.confined_floor, args.first_reads, args.measure):
         if not os.access(program, os.X_OK):
             sys.exit("%s is missing: build with `cmake --workflow --preset bench`" % program)
     args.work = os.path.abspath(args.work)
-    global MEASURE
+    global MEASURE, LATENCY_MS
     MEASURE = args.measure
+    LATENCY_MS = args.latency_ms
 
     os.makedirs(args.work, exist_ok=True)
     print("tarnic %s, folders under %s" % (args.tarnic, args.work), flush=True)
-    runners = {"warm": warm, "latency": latency, "cold": cold, "callgrind": callgrind}
+    runners = {"warm": warm, "onecpu": onecpu, "latency": latency, "cold": cold,
+               "callgrind": callgrind}
     results = {}
     skipped = []
     for setting in SETTINGS:
@@ -346,11 +476,9 @@ def main():
 
     print()
     missed = False
-    for what, got, target, met in checks(results, args.latency_ms):
-        if got is None:
-            continue
-        print("%-48s %12s  target %-16s %s" % (what, got, target, "met" if met else "MISSED"))
-        missed = missed or not met
+    for what, got, target, verdict in checks(results):
+        print("%-56s %19s  target %-11s %s" % (what, got, target, verdict))
+        missed = missed or verdict.startswith("MISSED")
     if skipped:
         print("not measured here: %s" % ", ".join(skipped))
     return 1 if missed else 0

@@ -65,6 +65,10 @@ ConsoleStream& ConsoleStream::lineEnd() {
   return *this;
 }
 
+ConsoleStream& ConsoleStream::lineBreak() {
+  return text("\n");
+}
+
 void ConsoleStream::flush() {
   if (pending_.empty() || failed_) return;
   if (!sink_.write(pending_, error_)) failed_ = true;

@@ -1,6 +1,6 @@
 // The program's two text streams. Writes are gathered into whole lines (or a
-// prompt) and passed on at every line end or explicit flush, so nothing is
-// held back when the program waits for a key.
+// prompt, or lines joined by line breaks) and passed on at every line end or
+// explicit flush, so nothing is held back when the program waits for a key.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,9 @@ class ConsoleStream {
   ConsoleStream& textMaskingControls(std::string_view s);
   // A newline, then a flush.
   ConsoleStream& lineEnd();
+  // A newline kept with what follows, so that several lines (an entry) go out
+  // in one write at the next line end or flush.
+  ConsoleStream& lineBreak();
   void flush();
 
   // After a failed write every later write is skipped.

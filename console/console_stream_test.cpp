@@ -35,6 +35,17 @@ TEST(ConsoleStream, PassesOnEachLineWholeAtItsEnd) {
   EXPECT_EQ(sink.writes, (std::vector<std::string>{"  42 New\n", "0\n", "\n"}));
 }
 
+TEST(ConsoleStream, LinesJoinedByLineBreaksGoOutInOneWriteAtTheLineEnd) {
+  RecordingSink sink;
+  ConsoleStream stream(sink);
+  stream.text("1)").text("\tDate:").lineBreak().text("\tFrom:").lineBreak();
+  EXPECT_TRUE(sink.writes.empty());
+  stream.lineEnd();
+  stream.text("prompt").lineBreak();
+  stream.flush();
+  EXPECT_EQ(sink.writes, (std::vector<std::string>{"1)\tDate:\n\tFrom:\n\n", "prompt\n"}));
+}
+
 TEST(ConsoleStream, FlushShowsAPromptWithoutALineEnd) {
   RecordingSink sink;
   ConsoleStream stream(sink);

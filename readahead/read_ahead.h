@@ -11,12 +11,14 @@
 // and are never waited for except for the very message the caller needs next.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 
 #include "headers/message_headers.h"
 #include "mailfolder/mail_folder.h"
+#include "readahead/usable_cpus.h"
 
 // Starts `work` on a thread of its own that is never joined; false when no
 // thread can be started.
@@ -30,16 +32,27 @@ bool startReaderThread(std::function<void()> work);
 // warm cache two readers keep up with the report and more only contend; on a
 // cold cache or a folder 1 ms away each reader waits on its own round trip,
 // and 32 of them cut the time about twice as far as 16 did.
+//
+// How many run is a matter of evidence. A warm folder gets `firstReaders`,
+// growing to four when the report catches up with them, and never more than
+// the CPUs besides the report's own: on one CPU it gets none, for there a
+// reader only takes turns with the report. Slow reads (a cold cache, a
+// network folder) are waits rather than work, so once several reads, or the
+// first listing, have been slow, readers start also on one CPU and grow up to
+// `readers`.
 struct ReadAheadPlan {
   // Reader threads at most; 0 reads every message when it is needed.
   std::size_t readers = 32;
-  // Readers started at first; one more joins each time the report catches
-  // up with them, as long as there are fewer than `readers`.
+  // Readers started at first on a folder not known to be slow.
   std::size_t firstReaders = 2;
   // How many messages may be listed and read ahead of the one last handed out.
   std::size_t window = 128;
   // A folder that lists no more than this many messages starts no reader.
   std::size_t startAbove = 10;
+  // A message whose open and reading take at least this long was read slowly.
+  std::chrono::nanoseconds slowRead = std::chrono::microseconds(20);
+  // The CPUs the process may use; asked once, when the first reader is due.
+  std::function<std::size_t()> cpus = usableCpus;
   ThreadStarter startThread = startReaderThread;
 };
 
@@ -65,10 +78,18 @@ class ReadAhead {
   struct Window;
 
   void list();
-  bool startReader();
+  void startFirstReaders();
+  void startReaders(std::size_t count);
+  bool slowReadsSeen() const;
+  // Called when the report needs a message that no reader has finished.
+  void caughtUp();
   void take(MessageSummary& summary);
+  // Waits until a reader has read message n.
+  void awaitRead(std::size_t n);
 
   std::shared_ptr<Window> window_;
   ReadAheadPlan plan_;
   std::size_t started_ = 0;
+  std::size_t cpus_ = 0;      // 0 until the first reader is due
+  bool slowListing_ = false;  // the first window took long to list
 };

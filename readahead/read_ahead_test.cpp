@@ -10,6 +10,7 @@
 #include <mutex>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -128,13 +129,15 @@ void expectAllInOrder(ReadAhead& messages, std::size_t count) {
   EXPECT_FALSE(messages.next(summary));
 }
 
-// Every reader from the start, none held back for a small folder.
+// Every reader from the start, none held back for a small folder or for want
+// of CPUs.
 ReadAheadPlan forced(std::size_t readers, std::size_t window) {
   ReadAheadPlan plan;
   plan.readers = readers;
   plan.firstReaders = readers;
   plan.window = window;
   plan.startAbove = 0;
+  plan.cpus = [] { return std::size_t{64}; };
   return plan;
 }
 
@@ -194,6 +197,7 @@ TEST(ReadAhead, SmallFoldersStartNoThread) {
 TEST(ReadAhead, ALargerFolderStartsReadersUpToThePlan) {
   CountingStarter threads;
   ReadAheadPlan plan;
+  plan.cpus = [] { return std::size_t{8}; };
   plan.startThread = threads.starter();
   const std::size_t count = plan.startAbove + 1;
   auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
@@ -205,6 +209,86 @@ TEST(ReadAhead, ALargerFolderStartsReadersUpToThePlan) {
   EXPECT_LE(threads.started, plan.readers);
   EXPECT_EQ(messages.readersStarted(), threads.started);
 }
+
+// A folder of `count` messages whose every open takes `delay`.
+class SleepyFolder : public MailFolder {
+ public:
+  SleepyFolder(std::size_t count, std::chrono::microseconds delay)
+      : count_(count), delay_(delay), bytes_(count) {
+    for (std::size_t i = 0; i < count; ++i) bytes_[i] = messageBytes(i);
+  }
+  bool nextMessage(std::string& name) override {
+    if (listed_ == count_) return false;
+    name = nameOf(listed_++);
+    return true;
+  }
+  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
+    std::this_thread::sleep_for(delay_);
+    return std::make_unique<MemoryMessageFile>(bytes_[std::stoul(name)]);
+  }
+
+ private:
+  std::size_t count_;
+  std::chrono::microseconds delay_;
+  std::vector<std::string> bytes_;
+  std::size_t listed_ = 0;
+};
+
+struct EvidenceCase {
+  const char* name;
+  std::size_t cpus;
+  std::chrono::microseconds readTakes;
+  std::chrono::microseconds slowRead;  // a read at least this long counts as slow
+  std::size_t fewest;
+  std::size_t most;
+};
+
+void PrintTo(const EvidenceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+using std::chrono::hours;
+using std::chrono::microseconds;
+constexpr microseconds NEVER_SLOW = hours(1);
+
+// Each read far longer or far shorter than the slow mark, so that no case
+// depends on how busy the machine is: a read never takes less than its
+// sleep, and none takes an hour.
+const EvidenceCase EVIDENCE_CASES[] = {
+    // The report does the reading, between its writes, as fast as a reader.
+    {"oneCpuFastReadsNone", 1, microseconds(0), NEVER_SLOW, 0, 0},
+    // Waits overlap even on one CPU.
+    {"oneCpuSlowReadsSome", 1, microseconds(2000), microseconds(1000), 1, 32},
+    // Reads that keep the report waiting but are not slow: only CPU can help.
+    {"twoCpusOneReader", 2, microseconds(1000), NEVER_SLOW, 1, 1},
+    {"manyCpusAFewReaders", 64, microseconds(1000), NEVER_SLOW, 4, 4},
+    {"manyCpusSlowReadsMore", 64, microseconds(2000), microseconds(1000), 5, 32},
+};
+
+class ReadersByEvidence : public testing::TestWithParam<EvidenceCase> {};
+
+TEST_P(ReadersByEvidence, StartAsTheCpusAndTheReadsCallFor) {
+  const EvidenceCase& c = GetParam();
+  CountingStarter threads;
+  ReadAheadPlan plan;
+  plan.slowRead = c.slowRead;
+  plan.cpus = [&c] { return c.cpus; };
+  plan.startThread = threads.starter();
+  const std::size_t count = 200;
+  ReadAhead messages(std::make_shared<SleepyFolder>(count, c.readTakes), plan);
+  MessageSummary summary;
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_TRUE(messages.next(summary)) << i;
+    EXPECT_EQ(summary, summaryOf(i)) << i;
+  }
+  EXPECT_FALSE(messages.next(summary));
+  EXPECT_GE(threads.started, c.fewest);
+  EXPECT_LE(threads.started, c.most);
+  EXPECT_EQ(messages.readersStarted(), threads.started);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadersByEvidence, testing::ValuesIn(EVIDENCE_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ReadAhead, WithoutThreadsEverythingIsReadInTheCallersTurn) {
   for (bool refused : {false, true}) {

@@ -1,0 +1,4 @@
+/* The plain floor gives up nothing. */
+void floorConfine(void);
+
+void floorConfine(void) {}
