@@ -399,7 +399,6 @@ TEST(CheckRun, ReadsAheadAsItsCallerPlans) {
     CountingStarter threads;
     ReadAheadPlan plan = readAheadForced();
     plan.readers = plan.firstReaders = readers;
-    plan.cpus = [] { return std::size_t{4}; };
     plan.startThread = threads.starter();
     std::string expected = OPENING + fullEntry(1) + fullEntry(2) + fullEntry(3) + summaryLine(3);
     EXPECT_EQ(check(messages(3), CheckOptions{.continuous = true}, {}, plan).output, expected);
