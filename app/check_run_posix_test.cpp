@@ -59,19 +59,14 @@ void PrintTo(const FolderCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-std::string padded(std::string label, const std::string& value, const char* end = "\n") {
-  label.resize(15, ' ');
-  return label + value + end;
-}
-
 // `count` messages, every other one with CR LF line ends.
 void writeMessages(const TempFolder& folder, int count, const std::string& prefix = "m") {
   for (int i = 0; i < count; ++i) {
     std::string n = std::to_string(i);
     const char* end = i % 2 == 1 ? "\r\n" : "\n";
-    folder.write(prefix + n + ".CNM", padded("Date:", "Mon, " + n + " Dec 2026", end) +
-                                          padded("Subject:", "subject \x1b" + n, end) +
-                                          padded("From:", "sender" + n + "@venus", end) +
+    folder.write(prefix + n + ".CNM", padded("Date:", "Mon, " + n + " Dec 2026") + end +
+                                          padded("Subject:", "subject \x1b" + n) + end +
+                                          padded("From:", "sender" + n + "@venus") + end +
                                           "X-Mailer: t" + end + end + "body " + n + end);
   }
 }
@@ -95,11 +90,11 @@ const FolderCase FOLDER_CASES[] = {
     {"mixed", 9,
      [](const TempFolder& f) {
        writeMessages(f, 5);
-       fs::permissions(f.write("locked.CNM", padded("From:", "nobody")), fs::perms::none);
+       fs::permissions(f.write("locked.CNM", padded("From:", "nobody") + "\n"), fs::perms::none);
        f.write("empty.CNM", "");
-       f.write("noStop.cnm", padded("Subject:", "no stop line") + "body\n");
-       f.write("note.TXT", padded("From:", "not counted"));
-       f.write(".hidden.CNM", padded("From:", "hidden"));
+       f.write("noStop.cnm", padded("Subject:", "no stop line") + "\nbody\n");
+       f.write("note.TXT", padded("From:", "not counted") + "\n");
+       f.write(".hidden.CNM", padded("From:", "hidden") + "\n");
        mkfifo((f.path() / "pipe.CNM").c_str(), 0600);
        fs::create_directory(f.path() / "sub.CNM");
        fs::create_symlink(f.path() / "m0.CNM", f.path() / "link.CNM");

@@ -1,4 +1,5 @@
 #include "app/check_run.h"
+#include "tests/message_text.h"
 #include "tests/test_doubles.h"
 
 #include <gtest/gtest.h>
@@ -62,10 +63,9 @@ std::tm loginMoment() {
 const std::string OPENING =
     "Retreiving NewMail information for ann on mercury\n"
     "Login time - Wed Jul  5 09:36:10 1995\n\n\n";
-const std::string PAGE_PROMPT = "Strike any key for next page or C for continuous display...";
 
 std::string summaryLine(int count) {
-  return "  " + std::to_string(count) + " New message(s).  Press any key to continue...\n\n";
+  return "  " + std::to_string(count) + SUMMARY_PROMPT + "\n\n";
 }
 
 struct CheckedRun {
@@ -109,11 +109,8 @@ ReadAheadPlan readAheadOff() {
 }
 
 std::string header(const std::string& date, const std::string& subject, const std::string& from) {
-  auto line = [](std::string label, const std::string& value) {
-    label.resize(15, ' ');
-    return label + value + "\n";
-  };
-  return line("Date:", date) + line("Subject:", subject) + line("From:", from) + "X-Id: 1\n\nhi\n";
+  return padded("Date:", date) + "\n" + padded("Subject:", subject) + "\n" + padded("From:", from) +
+         "\nX-Id: 1\n\nhi\n";
 }
 
 std::vector<FakeMessage> messages(int count) {
@@ -135,7 +132,7 @@ TEST(CheckRun, EmptyFolderShowsOpeningAndSummaryAndWaits) {
   CheckedRun run = check(std::vector<FakeMessage>{});
   EXPECT_EQ(run.output, OPENING + summaryLine(0));
   ASSERT_EQ(run.shownAtWait.size(), 1u);
-  EXPECT_EQ(run.shownAtWait[0], OPENING + "  0 New message(s).  Press any key to continue...");
+  EXPECT_EQ(run.shownAtWait[0], OPENING + "  0" + SUMMARY_PROMPT);
 }
 
 TEST(CheckRun, MissingFolderReadsAsNoNewMail) {
@@ -396,21 +393,18 @@ TEST(CheckRun, EachEntryGoesOutInOneWrite) {
   }
 }
 
-TEST(CheckRun, ASmallFolderStartsNoReaderThread) {
-  for (int count = 0; count <= 11; ++count) {
+// Where a folder is small enough to start no reader is the read-ahead's own
+// test; here, that the check reads ahead as its caller plans.
+TEST(CheckRun, ReadsAheadAsItsCallerPlans) {
+  for (std::size_t readers : {std::size_t{0}, std::size_t{4}}) {
     CountingStarter threads;
-    ReadAheadPlan plan;
-    plan.cpus = [] { return std::size_t{4}; };
+    ReadAheadPlan plan = readAheadForced();
+    plan.readers = plan.firstReaders = readers;
     plan.startThread = threads.starter();
-    std::string expected = OPENING;
-    for (int n = 1; n <= count; ++n) expected += fullEntry(n);
-    EXPECT_EQ(check(messages(count), CheckOptions{.continuous = true}, {}, plan).output,
-              expected + summaryLine(count));
-    if (count <= 10) {
-      EXPECT_EQ(threads.started, 0u) << count;
-    } else {
-      EXPECT_GT(threads.started, 0u) << count;
-    }
+    std::string expected = OPENING + fullEntry(1) + fullEntry(2) + fullEntry(3) + summaryLine(3);
+    EXPECT_EQ(check(messages(3), CheckOptions{.continuous = true}, {}, plan).output, expected);
+    EXPECT_EQ(threads.started > 0, readers > 0) << readers;
+    EXPECT_LE(threads.started, readers);
   }
 }
 

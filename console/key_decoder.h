@@ -2,24 +2,9 @@
 // sends as several bytes is one press; function and cursor keys become the
 // two-part codes of a PC keyboard (0 or 224, then a scan code).
 //
-// Accepted sequences (CSI is ESC [, SS3 is ESC O), of xterm and its kin, the
-// Linux console, rxvt, the VT100 and VT220, the BSD consoles (cons25, SCO),
-// Sun, aixterm and the Mach console:
-//   Up, Down, Right, Left   CSI A/B/C/D, SS3 A/B/C/D        224 then 72/80/77/75
-//   Home                    CSI H, SS3 H, CSI 1~, CSI 7~, CSI 214z     224 then 71
-//   End                     CSI F, SS3 F, CSI 4~, CSI 8~, CSI 220z, CSI 146q, CSI Y
-//                                                            224 then 79
-//   Insert                  CSI 2~, CSI L, CSI @, CSI 247z, CSI 139q   224 then 82
-//   Delete                  CSI 3~                           224 then 83
-//   Page Up                 CSI 5~, CSI I, CSI 216z, CSI 150q          224 then 73
-//   Page Down               CSI 6~, CSI G, CSI 222z, CSI 154q          224 then 81
-//   F1-F4                   SS3 P/Q/R/S, CSI 11~-14~, CSI [A-[D, CSI M/N/O/P
-//                                                            0 then 59-62
-//   F5-F10                  CSI 15~, CSI 17~-21~, CSI [E (F5), SS3 t/u/v/l/w/x,
-//                           SS3 T-Y, CSI Q-V                 0 then 63-68
-//   F1-F10                  CSI 224z-233z, CSI 001q-010q     0 then 59-68
-//   F11, F12                CSI 23~/24~, CSI W/X, CSI 234z/235z, CSI 011q/012q
-//                                                            224 then 133/134
+// The sequences accepted, of xterm and its kin, the Linux console, rxvt, the
+// VT100 and VT220, the BSD consoles (cons25, SCO), Sun, aixterm and the Mach
+// console, and the code each gives are listed once, in key_decoder.cpp.
 // A modifier parameter (CSI 1;5C, CSI 3;2~) is ignored: Ctrl-Right is Right,
 // and Shift-F1 (CSI 1;2P) is F1.
 // Any other escape sequence is consumed whole and gives 224 then 0. A lone
@@ -32,6 +17,11 @@
 #include <string>
 
 struct KeyPress {
+  // The first code of a two-part code: 224 for the cursor and editing keys
+  // and F11 and F12, 0 for F1 to F10.
+  static constexpr int EXTENDED = 224;
+  static constexpr int FUNCTION = 0;
+
   int code = 0;       // the first (or only) code
   int scanCode = -1;  // the second code of a two-part code, held back; -1 for none
 

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr int EXTENDED = 224;
-constexpr int FUNCTION = 0;
 constexpr WORD SCAN_F11 = 133;
 constexpr WORD SCAN_F12 = 134;
 // The top row's 1-9 and 0 have scan codes 2-11; with Alt, a PC keyboard
@@ -69,13 +67,14 @@ bool composesByNumber(const KEY_EVENT_RECORD& key) {
 KeyPress altPress(const KEY_EVENT_RECORD& key) {
   int scan = key.wVirtualScanCode & 0xff;
   if (scan >= SCAN_1 && scan <= SCAN_0) scan += ALT_DIGIT_OFFSET;
-  return KeyPress{FUNCTION, scan};
+  return KeyPress{KeyPress::FUNCTION, scan};
 }
 
 KeyPress keyWithoutCharacter(const KEY_EVENT_RECORD& key) {
-  if (key.wVirtualKeyCode == VK_F11) return KeyPress{EXTENDED, SCAN_F11};
-  if (key.wVirtualKeyCode == VK_F12) return KeyPress{EXTENDED, SCAN_F12};
-  int prefix = (key.dwControlKeyState & ENHANCED_KEY) != 0 ? EXTENDED : FUNCTION;
+  if (key.wVirtualKeyCode == VK_F11) return KeyPress{KeyPress::EXTENDED, SCAN_F11};
+  if (key.wVirtualKeyCode == VK_F12) return KeyPress{KeyPress::EXTENDED, SCAN_F12};
+  int prefix =
+      (key.dwControlKeyState & ENHANCED_KEY) != 0 ? KeyPress::EXTENDED : KeyPress::FUNCTION;
   return KeyPress{prefix, key.wVirtualScanCode & 0xff};
 }
 

@@ -1,4 +1,5 @@
 #include "headers/message_headers.h"
+#include "tests/message_text.h"
 #include "tests/test_doubles.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,6 @@ MessageSummary read(const std::string& bytes, MessageSummary summary = {}) {
   MemoryMessageFile file(bytes);
   readMessageHeaders(file, summary);
   return summary;
-}
-
-std::string padded(const std::string& label, const std::string& value) {
-  return label + std::string(VALUE_COLUMN - label.size(), ' ') + value;
 }
 
 struct HeaderCase {

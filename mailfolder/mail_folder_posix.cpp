@@ -28,7 +28,7 @@ class DescriptorFile : public MessageFile {
 
   long read(char* buffer, std::size_t size) override {
     if (limit_.wantsSize() && !takeSize()) return -1;
-    size = limit_.allowed(size);
+    size = limit_.beginRead(size);
     if (size == 0) return 0;
     while (true) {
       ssize_t n = ::read(fd_, buffer, size);

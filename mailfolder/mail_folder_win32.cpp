@@ -30,7 +30,7 @@ class WindowsMessageFile : public MessageFile {
                          ? static_cast<std::uint64_t>(bytes.QuadPart)
                          : 0);
     }
-    size = limit_.allowed(size);
+    size = limit_.beginRead(size);
     if (size == 0) return 0;
     DWORD got = 0;
     if (!ReadFile(file_, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;

@@ -15,7 +15,7 @@ void ReadLimit::stopHere() {
   limited_ = true;
 }
 
-std::size_t ReadLimit::allowed(std::size_t size) {
+std::size_t ReadLimit::beginRead(std::size_t size) {
   readBefore_ = true;
   if (!limited_) return size;
   return static_cast<std::size_t>(std::min<std::uint64_t>(size, limit_ - done_));

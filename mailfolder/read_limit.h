@@ -18,8 +18,9 @@ class ReadLimit {
   void limitTo(std::uint64_t size);
   // The file is not what a message is: it is read no further.
   void stopHere();
-  // How much of `size` the next read may take; 0 at the limit.
-  std::size_t allowed(std::size_t size);
+  // Begins a read: how much of `size` it may take, 0 at the limit. After the
+  // first, wantsSize() is true until the size is given.
+  std::size_t beginRead(std::size_t size);
   // Counts what a read took.
   void count(std::size_t got) { done_ += got; }
 

@@ -11,7 +11,7 @@ namespace {
 std::uint64_t readInAll(std::size_t first, std::uint64_t size, bool regular = true) {
   ReadLimit limit;
   EXPECT_FALSE(limit.wantsSize());
-  EXPECT_EQ(limit.allowed(READ_BLOCK), READ_BLOCK);  // the first read is never limited
+  EXPECT_EQ(limit.beginRead(READ_BLOCK), READ_BLOCK);  // the first read is never limited
   limit.count(first);
   EXPECT_TRUE(limit.wantsSize());
   if (regular) {
@@ -22,7 +22,7 @@ std::uint64_t readInAll(std::size_t first, std::uint64_t size, bool regular = tr
   EXPECT_FALSE(limit.wantsSize());
   std::uint64_t total = first;
   for (int reads = 0; reads < 100000; ++reads) {
-    std::size_t n = limit.allowed(READ_BLOCK);
+    std::size_t n = limit.beginRead(READ_BLOCK);
     if (n == 0) return total;
     limit.count(n);
     total += n;

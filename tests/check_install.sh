@@ -24,8 +24,8 @@ warnings=$(groff -ww -z -man "$scratch/tarnic.1" 2>&1) || fail "groff failed"
 [ -z "$warnings" ] || fail "manual page warnings: $warnings"
 rendered=$(MANWIDTH=80 man -l "$page" 2>"$scratch/man.err")
 [ ! -s "$scratch/man.err" ] || fail "man -l: $(cat "$scratch/man.err")"
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS "FILE FORMAT" "EXIT STATUS" ENVIRONMENT FILES \
-  EXAMPLES NOTES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "FILE FORMAT" "FILES THAT NEVER END" \
+  "LOGIN TIME" "EXIT STATUS" ENVIRONMENT FILES EXAMPLES NOTES WINDOWS; do
   printf '%s\n' "$rendered" | grep -q "^$section\$" || fail "manual page lacks $section"
 done
 "$scratch/prefix/bin/tarnic" >/dev/null 2>&1 && fail "usage run ended with 0"

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,18 +167,36 @@ TEST(HostileFolder, PseudoFilesThatNeverEndAreReadOneBlockEach) {
   EXPECT_LT(run.cost.cpuSeconds, 2.0 * scaled(1));
 }
 
-TEST(HostileFolder, AHundredThousandFilesAreCountedAndNumberedInOrder) {
-  TempFolder folder;
-  const int total = 100000;
-  std::string bytes = TempFolder::line("From:", "x") + "X-\n";
-  for (int i = 0; i < total; ++i) {
-    int fd = open((folder.path() / (std::to_string(i) + ".CNM")).c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
+// The descriptor limit lowered to `most` while it lives, for the tests and
+// the programs they start.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t most) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(saved_.rlim_cur, most);
+    setrlimit(RLIMIT_NOFILE, &lowered);
   }
-  Detached run = runDetached({"-c", "-d", "-s", folder.str(), "ann", "mercury"}, 120000);
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+  ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST(HostileFolder, ThousandsOfFilesAreCountedAndNumberedInOrder) {
+  // Several times what one directory read returns (32 KiB of entries, some
+  // 1,000 short names), many times the read-ahead's window, and four times
+  // as many files as the program may hold open at once: one descriptor left
+  // open per message would lose the later ones.
+  const int total = 4096;
+  const rlim_t descriptors = 1024;
+  TempFolder folder;
+  std::string bytes = TempFolder::line("From:", "x") + "X-\n";
+  for (int i = 0; i < total; ++i) folder.write(std::to_string(i) + ".CNM", bytes);
+  DescriptorLimit limit(descriptors);
+  Detached run = runDetached({"-c", "-d", "-s", folder.str(), "ann", "mercury"}, 30000);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   std::size_t at = run.output.find("\n\n\n") + 3;
@@ -185,7 +205,7 @@ TEST(HostileFolder, AHundredThousandFilesAreCountedAndNumberedInOrder) {
     ASSERT_EQ(run.output.compare(at, entry.size(), entry), 0) << "entry " << n;
     at += entry.size();
   }
-  EXPECT_EQ(run.output.substr(at), "  100000" + SUMMARY_PROMPT + "\n\n");
+  EXPECT_EQ(run.output.substr(at), "  " + std::to_string(total) + SUMMARY_PROMPT + "\n\n");
 }
 
 }  // namespace

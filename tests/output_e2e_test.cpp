@@ -60,24 +60,13 @@ TEST(NoTerminal, AFailedWriteEndsWithStatusOne) {
 
 TEST(Output, AClosedPipeEndsTheProgram) {
   TempFolder folder;
-  for (int i = 0; i < 50; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
+  folder.numbered(50);
   for (bool ignoringPipe : {false, true}) {
     int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
+    makePipe(pipeEnds);
     close(pipeEnds[0]);
-    pid_t pid = fork();
-    if (pid == 0) {
-      setsid();
-      startWithDefaultSignals(ignoringPipe ? std::vector<int>{SIGPIPE} : std::vector<int>{});
-      dup2(pipeEnds[1], STDOUT_FILENO);
-      int devNull = open("/dev/null", O_RDWR);
-      dup2(devNull, STDIN_FILENO);
-      dup2(devNull, STDERR_FILENO);
-      std::string program = programPath();
-      std::string path = folder.str();
-      execl(program.c_str(), program.c_str(), path.c_str(), "ann", "mercury", nullptr);
-      _exit(127);
-    }
+    pid_t pid = startDetached({folder.str(), "ann", "mercury"}, {pipeEnds[1], -1}, {},
+                              ignoringPipe ? std::vector<int>{SIGPIPE} : std::vector<int>{});
     close(pipeEnds[1]);
     int status = 0;
     pid_t done = 0;
@@ -110,24 +99,11 @@ std::string withoutLoginTime(const std::string& report) {
 Detached runIntoNonBlockingPipe(const std::vector<std::string>& arguments, int lateMs,
                                 const std::filesystem::path& errors) {
   int ends[2];
-  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  makePipe(ends);
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
-    dup2(ends[1], STDOUT_FILENO);
-    int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(errorFile, STDERR_FILENO);
-    close(ends[0]);
-    std::string program = programPath();
-    std::vector<char*> argv{program.data()};
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_t pid = startDetached(arguments, {ends[1], errorFile});
+  close(errorFile);
   close(ends[1]);
   std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
   Detached result;
@@ -170,7 +146,7 @@ TEST(Output, ANonBlockingPipeWithALateReaderGetsTheWholeReport) {
 TEST(Output, ANonBlockingTerminalHeldByCtrlSGetsTheWholeReportAfterCtrlQ) {
   TempFolder folder;
   const int total = 2000;
-  for (int i = 0; i < total; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
+  folder.numbered(total);
   Launch launch = launchOf({"-c", folder.str(), "ann", "mercury"});
   launch.nonBlockingTerminal = true;
   PtySession session(launch);
@@ -195,7 +171,7 @@ TEST(Output, AFullDiskEndsTheCheckAtOnceThoughKeysComeFromTheTerminal) {
     GTEST_SKIP() << "no /dev/full to stand for a full disk";
   for (int messages : {1, 2000}) {
     TempFolder folder;
-    for (int i = 0; i < messages; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
+    folder.numbered(messages);
     for (bool errorsClosed : {false, true}) {
       SCOPED_TRACE(errorsClosed ? "standard error closed" : "standard error the terminal");
       Launch launch = launchOf({folder.str(), "ann", "mercury"});

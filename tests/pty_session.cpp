@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "forkpty.h"  // generated: this system's header for forkpty
@@ -50,6 +52,11 @@ Cost costOf(const rusage& usage) {
   startWithDefaultSignals(launch.ignoredSignals);
   if (launch.nonBlockingTerminal) {
     fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+  }
+  if (launch.onlyStandardDescriptors) {
+    // Inherited descriptors have low numbers; the bound keeps this quick.
+    long most = std::min(sysconf(_SC_OPEN_MAX), 4096L);
+    for (int fd = STDERR_FILENO + 1; fd < most; ++fd) close(fd);
   }
   if (launch.closeStandardInput) close(STDIN_FILENO);
   if (launch.closeStandardError) close(STDERR_FILENO);
@@ -107,6 +114,14 @@ std::string asReport(std::string bytes) {
 int scaled(int ms) {
   const char* scale = std::getenv("TARNIC_TIME_SCALE");
   return scale != nullptr ? ms * std::max(1, std::atoi(scale)) : ms;
+}
+
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  auto close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
 std::string programPath() {
@@ -191,6 +206,15 @@ bool PtySession::waitForKeyWaitModes(bool waiting, int timeoutMs) {
   return true;
 }
 
+bool PtySession::waitUntilAsleep(int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMs));
+  for (char state = processState(pid_); state != 'S' && state != '?'; state = processState(pid_)) {
+    if (msLeft(deadline) == 0) return false;
+    readAvailable(5);
+  }
+  return true;
+}
+
 pid_t PtySession::foregroundGroup() const {
   return master_ >= 0 ? tcgetpgrp(master_) : -1;
 }
@@ -224,31 +248,43 @@ void PtySession::hangUp() {
   master_ = -1;
 }
 
+void makePipe(int ends[2]) {
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  for (int i = 0; i < 2; ++i) fcntl(ends[i], F_SETFD, FD_CLOEXEC);
+}
+
+pid_t startDetached(const std::vector<std::string>& arguments, DetachedStreams streams,
+                    const std::vector<std::string>& environment, const std::vector<int>& ignored) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid > 0) return pid;
+  setsid();
+  for (const auto& pair : environment) putenv(const_cast<char*>(pair.c_str()));
+  startWithDefaultSignals(ignored);
+  int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+  dup2(devNull, STDIN_FILENO);
+  dup2(streams.output >= 0 ? streams.output : devNull, STDOUT_FILENO);
+  dup2(streams.errors >= 0 ? streams.errors : devNull, STDERR_FILENO);
+  std::string program;
+  auto argv = argvFor(arguments, program);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
 Detached runDetached(const std::vector<std::string>& arguments, int timeoutMs,
                      const std::string& standardOutputPath,
                      const std::vector<std::string>& environment) {
   int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    for (const auto& pair : environment) putenv(const_cast<char*>(pair.c_str()));
-    startWithDefaultSignals();
-    int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
-    if (standardOutputPath.empty()) {
-      dup2(out[1], STDOUT_FILENO);
-    } else {
-      redirect(standardOutputPath, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
-    }
-    dup2(err[1], STDERR_FILENO);
-    close(out[0]);
-    close(err[0]);
-    std::string program;
-    auto argv = argvFor(arguments, program);
-    execv(argv[0], argv.data());
-    _exit(127);
+  makePipe(out);
+  makePipe(err);
+  int reportFile = -1;
+  if (!standardOutputPath.empty()) {
+    reportFile = open(standardOutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (reportFile < 0) throw std::runtime_error("cannot open " + standardOutputPath);
   }
+  pid_t pid =
+      startDetached(arguments, {reportFile >= 0 ? reportFile : out[1], err[1]}, environment);
+  if (reportFile >= 0) close(reportFile);
   close(out[1]);
   close(err[1]);
   Detached result;

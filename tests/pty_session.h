@@ -20,6 +20,9 @@ struct Launch {
   // default action and none is blocked, however the tests themselves were started.
   std::vector<int> ignoredSignals;
   bool closeStandardInput = false;
+  // Started with no descriptor open beyond the standard three, as from a
+  // login shell, rather than with whatever the test runner left open.
+  bool onlyStandardDescriptors = false;
   bool closeStandardError = false;
   // The terminal's open file description made non-blocking, as a shell or an
   // earlier program may leave a shared one.
@@ -54,6 +57,13 @@ class PtySession {
   bool inKeyWaitModes() const;
   // Waits until the terminal is (`waiting`) or is no longer in that mode.
   bool waitForKeyWaitModes(bool waiting, int timeoutMs = 5000);
+  // Waits until the program sleeps in a system call, as in its wait for a
+  // key, rather than running on its way there; true at once where /proc does
+  // not tell. Valgrind holds back a fault signal (SIGSEGV, SIGBUS and the
+  // like) that kill(2) sends while the program runs, until a system call of
+  // the program returns: sent in the last steps before the read for a key, it
+  // would wait as long as that read.
+  bool waitUntilAsleep(int timeoutMs = 5000);
   // Waits for the program to end; false if it did not within `timeoutMs`.
   bool waitExit(int& status, int timeoutMs = 5000);
   const Cost& cost() const { return cost_; }
@@ -82,6 +92,24 @@ struct Detached {
   Cost cost;
 };
 
+// A pipe whose ends are closed in a program started from this one, but for a
+// copy given to it as one of its standard streams.
+void makePipe(int ends[2]);
+
+// Where a program started without a terminal sends its standard output and
+// error: a descriptor of the caller's each, or -1 for /dev/null.
+struct DetachedStreams {
+  int output = -1;
+  int errors = -1;
+};
+
+// Starts the program in a new session with no controlling terminal, standard
+// input from /dev/null, with `environment`'s NAME=value pairs added and the
+// `ignored` signals ignored. The caller waits for it.
+pid_t startDetached(const std::vector<std::string>& arguments, DetachedStreams streams,
+                    const std::vector<std::string>& environment = {},
+                    const std::vector<int>& ignored = {});
+
 // Runs the program in a new session with no controlling terminal, standard
 // input from /dev/null, collecting both outputs (standard output into
 // `standardOutputPath` instead, when one is given), with `environment`'s
@@ -103,6 +131,10 @@ std::string programPath();
 // A report as the tests compare it: with TARNIC_CRLF_REPORT set (the Windows
 // program, whose text streams end lines with CR LF) carriage returns are removed.
 std::string asReport(std::string bytes);
+
+// The state letter of /proc/<pid>/stat ('R' running, 'S' asleep, 'T'
+// stopped), or '?' where there is none.
+char processState(pid_t pid);
 
 // Test timeouts are multiplied by TARNIC_TIME_SCALE, for slow runs under valgrind.
 int scaled(int ms);

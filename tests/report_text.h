@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/message_text.h"
 #include "tests/pty_session.h"
-
-inline const std::string SUMMARY_PROMPT = " New message(s).  Press any key to continue...";
-inline const std::string PAGE_PROMPT =
-    "Strike any key for next page or C for continuous display...";
+#include "tests/temp_folder.h"
 
 // The opening lines for user "ann" on server "mercury", up to the first entry.
 inline const std::regex OPENING(
@@ -29,10 +27,7 @@ inline bool echoOn(const PtySession& session) {
 }
 
 inline std::string readReport(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return asReport(all.str());
+  return asReport(readFile(path));
 }
 
 inline std::size_t count(const std::string& text, const std::string& part) {

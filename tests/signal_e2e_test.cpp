@@ -18,14 +18,6 @@
 
 namespace {
 
-char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  auto close = line.rfind(')');
-  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
-}
-
 struct SignalCase {
   const char* name;
   int signal;
@@ -45,15 +37,14 @@ TEST_P(SignalAtPrompt, RestoresTheTerminalAndEndsAsTheSignalWould) {
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);  // the program inherits it: no core files
   TempFolder folder;
-  for (int i = 0; i < (c.atPagePrompt ? 6 : 1); ++i) {
-    folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
-  }
+  folder.numbered(c.atPagePrompt ? 6 : 1);
   PtySession session(launchOf({folder.str(), "ann", "mercury"}));
   ASSERT_TRUE(session.waitFor(c.atPagePrompt ? PAGE_PROMPT : SUMMARY_PROMPT));
   ASSERT_TRUE(session.waitForKeyWaitModes(true));
   if (c.typed != nullptr) {
     session.send(c.typed);
   } else {
+    ASSERT_TRUE(session.waitUntilAsleep());
     kill(session.pid(), c.signal);
   }
   int status = 0;
@@ -234,7 +225,7 @@ TEST(Terminal, StoppedWithCtrlZModesChangedMeanwhileAreKeptAndRestoredAtTheEnd) 
 TEST(Terminal, AHungUpTerminalEndsTheWaitPromptlyWithoutSpinning) {
   for (bool ignoringHangUp : {false, true}) {
     TempFolder folder;
-    for (int i = 0; i < 12; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
+    folder.numbered(12);
     Launch launch = launchOf({folder.str(), "ann", "mercury"});
     if (ignoringHangUp) launch.ignoredSignals = {SIGHUP};
     PtySession session(launch);

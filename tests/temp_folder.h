@@ -3,10 +3,21 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include <unistd.h>
+
+#include "tests/message_text.h"
+
+// A file's bytes, all of them; empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
 
 class TempFolder {
  public:
@@ -40,9 +51,14 @@ class TempFolder {
                            "X-Mailer: test\n\nbody\n");
   }
 
-  static std::string line(std::string label, const std::string& value) {
-    label.resize(15, ' ');
-    return label + value + "\n";
+  // `count` messages named 0.CNM, 1.CNM and on, each with the date "d", the
+  // subject "s" and the sender "f".
+  void numbered(int count) const {
+    for (int i = 0; i < count; ++i) message(std::to_string(i) + ".CNM", "d", "s", "f");
+  }
+
+  static std::string line(const std::string& label, const std::string& value) {
+    return padded(label, value) + "\n";
   }
 
  private:

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -86,7 +88,7 @@ TEST(Terminal, KeysComeFromTheTerminalWhenStandardStreamsAreRedirected) {
 
 TEST(Terminal, AnEscapeSequenceIsOneKeyAndALoneEscapeAKeyOfItsOwn) {
   TempFolder folder;
-  for (int i = 0; i < 11; ++i) folder.message(std::to_string(i) + ".CNM", "d", "s", "f");
+  folder.numbered(11);
   PtySession session(launchOf({folder.str(), "ann", "mercury"}));
   ASSERT_TRUE(session.waitFor(PAGE_PROMPT));
   ASSERT_TRUE(session.waitForKeyWaitModes(true));
@@ -121,6 +123,46 @@ TEST(Terminal, ClosedStandardInputDoesNotFeedOrEndTheWait) {
   ASSERT_TRUE(session.waitExit(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(echoOn(session));
+}
+
+// What a descriptor of the program refers to, or "" for a closed one.
+std::string descriptorTarget(pid_t pid, int fd) {
+  std::error_code error;
+  auto target = std::filesystem::read_symlink(
+      "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+  return error ? "" : target.string();
+}
+
+// With a standard stream closed, the terminal opened for the keys must not
+// take its number, or messages meant for that stream would reach the screen
+// (or keys be read from it). It takes one descriptor, the first above them.
+TEST(Terminal, TheKeysTerminalTakesTheFirstDescriptorAboveTheStandardStreams) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc to see descriptors";
+  struct Closed {
+    const char* name;
+    bool input;
+    bool errors;
+  };
+  for (const Closed& c :
+       {Closed{"none closed", false, false}, Closed{"standard input closed", true, false},
+        Closed{"standard error closed", false, true}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    Launch launch = launchOf({folder.str(), "ann", "mercury"});
+    launch.onlyStandardDescriptors = true;
+    launch.closeStandardInput = c.input;
+    launch.closeStandardError = c.errors;
+    PtySession session(launch);
+    ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT));
+    ASSERT_TRUE(session.waitForKeyWaitModes(true));
+    EXPECT_EQ(descriptorTarget(session.pid(), STDIN_FILENO).empty(), c.input);
+    EXPECT_EQ(descriptorTarget(session.pid(), STDERR_FILENO).empty(), c.errors);
+    EXPECT_EQ(descriptorTarget(session.pid(), STDERR_FILENO + 1), "/dev/tty");
+    session.send(" ");
+    int status = 0;
+    ASSERT_TRUE(session.waitExit(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 }  // namespace

@@ -26,13 +26,6 @@ bool againstWindowsProgram() {
   GTEST_SKIP() << "runs against the Windows program only: set TARNIC_WINDOWS_CONSOLE=1 and " \
                   "TARNIC_UNDER_TEST to tests/wine_tarnic.sh"
 
-std::string bytesOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 // What the terminal shows with wine's cursor moves and line clearing taken out.
 std::string withoutEscapes(const std::string& screen) {
   return std::regex_replace(screen, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
@@ -137,9 +130,7 @@ TEST(WindowsConsole, AReportToAFileHoldsThePosixProgramsBytesWithCrLf) {
   folder.message("utf8.CNM", "Mon, 21 Dec 2026", GREETING + " " + EMOJI, SENDER);
   folder.message("latin1.CNM", "day", "caf\xe9 cr\xe8me", "Ren\xe9");
   folder.message("control.CNM", "day", "red \x1b[31m alert", "f");
-  for (int i = 1; i <= 4; ++i) {
-    folder.message("m" + std::to_string(i) + ".CNM", "day", "s" + std::to_string(i), "f");
-  }
+  fill(folder, 4);
   TempFolder out;
   const std::vector<std::string> arguments = {folder.str(), "Zo\xc3\xab", "mercury"};
   Detached windows = runDetached(arguments, 20000, (out.path() / "windows").string());
@@ -152,8 +143,8 @@ TEST(WindowsConsole, AReportToAFileHoldsThePosixProgramsBytesWithCrLf) {
   ASSERT_TRUE(posix.finished);
   EXPECT_EQ(WEXITSTATUS(windows.status), WEXITSTATUS(posix.status));
 
-  std::string windowsBytes = withoutLoginTime(bytesOf(out.path() / "windows"));
-  std::string posixBytes = withoutLoginTime(bytesOf(out.path() / "posix"));
+  std::string windowsBytes = withoutLoginTime(readFile(out.path() / "windows"));
+  std::string posixBytes = withoutLoginTime(readFile(out.path() / "posix"));
   ASSERT_NE(posixBytes.find("Zo\xc3\xab"), std::string::npos) << posixBytes;
   ASSERT_NE(posixBytes.find(PAGE_PROMPT), std::string::npos) << "a page prompt, answered at once";
   std::string withCrLf = std::regex_replace(posixBytes, std::regex("\n"), "\r\n");
