@@ -1,6 +1,7 @@
 // The check over a folder that stops answering: a scripted folder whose
 // chosen call blocks until the test ends, against a deadline the test sets.
 #include "app/check_run.h"
+#include "tests/message_text.h"
 #include "tests/test_doubles.h"
 
 #include <gtest/gtest.h>
@@ -145,23 +146,6 @@ std::unique_ptr<MessageFile> StallingFolder::openMessage(const std::string& name
   }
   call(Stop::openingMessage, message);
   return std::make_unique<StallingFile>(*this, message);
-}
-
-const std::string OPENING =
-    "Retreiving NewMail information for ann on mercury\n"
-    "Login time - Wed Jul  5 09:36:10 1995\n\n\n";
-const std::string SUMMARY_PROMPT = " New message(s).  Press any key to continue...";
-
-std::tm loginMoment() {
-  std::tm time{};
-  time.tm_year = 95;
-  time.tm_mon = 6;
-  time.tm_mday = 5;
-  time.tm_wday = 3;
-  time.tm_hour = 9;
-  time.tm_min = 36;
-  time.tm_sec = 10;
-  return time;
 }
 
 // Keys that take `thinking` before each answer, as a user at a prompt does.
@@ -333,7 +317,7 @@ TEST_P(StuckFolder, EndsTheCheckWithTheEntriesShownTheLineAndTheSummary) {
   if (c.onAReader) run->stuckOnTheReader();
   run->start();
   ASSERT_TRUE(run->waitForTheEnd()) << "the check never ended";
-  std::string expected = OPENING;
+  std::string expected = FIXED_OPENING;
   for (int n = 1; n <= c.entriesShown; ++n) expected += entry(n);
   expected += "  " + std::to_string(c.entriesShown) + SUMMARY_PROMPT;
   {

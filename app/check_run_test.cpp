@@ -48,22 +48,6 @@ class FakeFolder : public MailFolder {
   std::size_t next_ = 0;
 };
 
-std::tm loginMoment() {
-  std::tm time{};
-  time.tm_year = 95;
-  time.tm_mon = 6;
-  time.tm_mday = 5;
-  time.tm_wday = 3;
-  time.tm_hour = 9;
-  time.tm_min = 36;
-  time.tm_sec = 10;
-  return time;
-}
-
-const std::string OPENING =
-    "Retreiving NewMail information for ann on mercury\n"
-    "Login time - Wed Jul  5 09:36:10 1995\n\n\n";
-
 std::string summaryLine(int count) {
   return "  " + std::to_string(count) + SUMMARY_PROMPT + "\n\n";
 }
@@ -130,14 +114,14 @@ std::string fullEntry(int n) {
 
 TEST(CheckRun, EmptyFolderShowsOpeningAndSummaryAndWaits) {
   CheckedRun run = check(std::vector<FakeMessage>{});
-  EXPECT_EQ(run.output, OPENING + summaryLine(0));
+  EXPECT_EQ(run.output, FIXED_OPENING + summaryLine(0));
   ASSERT_EQ(run.shownAtWait.size(), 1u);
-  EXPECT_EQ(run.shownAtWait[0], OPENING + "  0" + SUMMARY_PROMPT);
+  EXPECT_EQ(run.shownAtWait[0], FIXED_OPENING + "  0" + SUMMARY_PROMPT);
 }
 
 TEST(CheckRun, MissingFolderReadsAsNoNewMail) {
   CheckedRun run = check(std::nullopt);
-  EXPECT_EQ(run.output, OPENING + summaryLine(0));
+  EXPECT_EQ(run.output, FIXED_OPENING + summaryLine(0));
   EXPECT_EQ(run.shownAtWait.size(), 1u);
 }
 
@@ -156,7 +140,7 @@ TEST(CheckRun, HideWithMailWritesTheWholeReport) {
   CheckOptions hide;
   hide.hideWhenEmpty = true;
   CheckedRun run = check(messages(1), hide);
-  EXPECT_EQ(run.output, OPENING + fullEntry(1) + summaryLine(1));
+  EXPECT_EQ(run.output, FIXED_OPENING + fullEntry(1) + summaryLine(1));
 }
 
 TEST(CheckRun, EntriesAreNumberedInSearchOrderWithTheirOwnValues) {
@@ -166,7 +150,7 @@ TEST(CheckRun, EntriesAreNumberedInSearchOrderWithTheirOwnValues) {
       {"gone.CNM", std::nullopt},
   };
   CheckedRun run = check(folder);
-  EXPECT_EQ(run.output, OPENING +
+  EXPECT_EQ(run.output, FIXED_OPENING +
                             "1)\tDate:\t\tWed, 5 Jul 1995\n\tSubject:\tMeeting at ten\n"
                             "\tFrom:\t\tbob@venus\n\n"
                             "2)\tDate:\t\t\n\tSubject:\tonly a subject\n\tFrom:\t\t\n\n"
@@ -177,12 +161,13 @@ TEST(CheckRun, EntriesAreNumberedInSearchOrderWithTheirOwnValues) {
 TEST(CheckRun, SwitchedOffLinesLeaveBareNumbers) {
   CheckOptions bare;
   bare.showDate = bare.showSubject = bare.showFrom = false;
-  EXPECT_EQ(check(messages(3), bare).output, OPENING + "1)\n2)\n3)\n" + summaryLine(3));
+  EXPECT_EQ(check(messages(3), bare).output, FIXED_OPENING + "1)\n2)\n3)\n" + summaryLine(3));
 
   CheckOptions subjectOnly;
   subjectOnly.showDate = subjectOnly.showFrom = false;
-  EXPECT_EQ(check(messages(2), subjectOnly).output,
-            OPENING + "1)\tSubject:\tsubject1\n\n2)\tSubject:\tsubject2\n\n" + summaryLine(2));
+  EXPECT_EQ(
+      check(messages(2), subjectOnly).output,
+      FIXED_OPENING + "1)\tSubject:\tsubject1\n\n2)\tSubject:\tsubject2\n\n" + summaryLine(2));
 }
 
 TEST(CheckRun, ControlBytesInValuesAreShownAsQuestionMarks) {
@@ -192,7 +177,7 @@ TEST(CheckRun, ControlBytesInValuesAreShownAsQuestionMarks) {
   CheckOptions subjectOnly;
   subjectOnly.showDate = subjectOnly.showFrom = false;
   EXPECT_EQ(check(folder, subjectOnly).output,
-            OPENING + "1)\tSubject:\t?[2J\tred??\xe9t\xc3\xa9\n\n" + summaryLine(1));
+            FIXED_OPENING + "1)\tSubject:\t?[2J\tred??\xe9t\xc3\xa9\n\n" + summaryLine(1));
 }
 
 // The number of the last entry on screen when each wait began.
@@ -260,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Paging, testing::ValuesIn(PAGING_CASES),
 
 TEST(Paging, PromptStandsAloneBetweenEntries) {
   CheckedRun run = check(messages(6));
-  std::string expected = OPENING;
+  std::string expected = FIXED_OPENING;
   for (int n = 1; n <= 5; ++n) expected += fullEntry(n);
   ASSERT_EQ(run.shownAtWait.size(), 2u);
   EXPECT_EQ(run.shownAtWait[0], expected + PAGE_PROMPT);
@@ -401,7 +386,8 @@ TEST(CheckRun, ReadsAheadAsItsCallerPlans) {
     ReadAheadPlan plan = readAheadForced();
     plan.readers = plan.firstReaders = readers;
     plan.startThread = threads.starter();
-    std::string expected = OPENING + fullEntry(1) + fullEntry(2) + fullEntry(3) + summaryLine(3);
+    std::string expected =
+        FIXED_OPENING + fullEntry(1) + fullEntry(2) + fullEntry(3) + summaryLine(3);
     EXPECT_EQ(check(messages(3), CheckOptions{.continuous = true}, {}, plan).output, expected);
     EXPECT_EQ(threads.started > 0, readers > 0) << readers;
     EXPECT_LE(threads.started, readers);

@@ -119,6 +119,13 @@ void fillNew(const TempFolder& source) {
   }
 }
 
+// The program on `folder`, with the deadline shortened for the test.
+Launch withShortDeadline(const std::string& folder) {
+  Launch launch = launchOf({folder, "ann", "mercury"});
+  launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
+  return launch;
+}
+
 struct StallCase {
   const char* name;
   std::string operation;  // the request after which stallfs stops
@@ -152,9 +159,7 @@ TEST_P(FolderStopsAnswering, TheReportEndsThereAndTheProcessIsGoneAfterTheKey) {
   std::optional<PtySession> session;
   StallingMount mount(source, "after", c.operation, c.path, why);
   if (!why.empty()) GTEST_SKIP() << why;
-  Launch launch = launchOf({mount.folder(), "ann", "mercury"});
-  launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
-  session.emplace(launch);
+  session.emplace(withShortDeadline(mount.folder()));
   ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session->screen();
   std::string screen = session->screen();
   EXPECT_EQ(screen.find("Retreiving NewMail information for ann on mercury\n"), 0u) << screen;
@@ -189,9 +194,7 @@ TEST(FolderStopsAnswering, CtrlCAtTheSummaryEndsTheProgram) {
   std::optional<PtySession> session;
   StallingMount mount(source, "after", "open", "/new/0002.CNM", why);
   if (!why.empty()) GTEST_SKIP() << why;
-  Launch launch = launchOf({mount.folder(), "ann", "mercury"});
-  launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
-  session.emplace(launch);
+  session.emplace(withShortDeadline(mount.folder()));
   ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session->screen();
   ASSERT_TRUE(session->waitForKeyWaitModes(true));
   session->send("\x03");
@@ -217,9 +220,7 @@ TEST(FolderStopsAnswering, ALinkToASilentFileSystemEndsTheReportThereToo) {
   if (!why.empty()) GTEST_SKIP() << why;
   TempFolder folder;
   std::filesystem::create_symlink(mount.folder() + "/0002.CNM", folder.path() / "0002.CNM");
-  Launch launch = launchOf({folder.str(), "ann", "mercury"});
-  launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
-  session.emplace(launch);
+  session.emplace(withShortDeadline(folder.str()));
   ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session->screen();
   EXPECT_TRUE(session->screen().ends_with("tarnic: " + folder.str() +
                                           ": no answer for 2 s while reading 0002.CNM; the "
@@ -283,9 +284,7 @@ TEST(FolderStopsAnswering, AHeldRequestKeepsTheProcessOnlyUntilTheFileSystemGoes
   std::optional<PtySession> session;
   StallingMount mount(source, "hold", "read", "/new/0002.CNM", why);
   if (!why.empty()) GTEST_SKIP() << why;
-  Launch launch = launchOf({mount.folder(), "ann", "mercury"});
-  launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
-  session.emplace(launch);
+  session.emplace(withShortDeadline(mount.folder()));
   ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session->screen();
   EXPECT_TRUE(session->screen().ends_with("while reading 0002.CNM; the report ends here\n  1" +
                                           SUMMARY_PROMPT))

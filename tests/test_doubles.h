@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -68,3 +69,20 @@ struct CountingStarter {
     };
   }
 };
+
+// The fixed moment the check-run tests log in at, and the opening lines it
+// gives for ann on mercury.
+inline std::tm loginMoment() {
+  std::tm time{};
+  time.tm_year = 95;
+  time.tm_mon = 6;
+  time.tm_mday = 5;
+  time.tm_wday = 3;
+  time.tm_hour = 9;
+  time.tm_min = 36;
+  time.tm_sec = 10;
+  return time;
+}
+inline const std::string FIXED_OPENING =
+    "Retreiving NewMail information for ann on mercury\n"
+    "Login time - Wed Jul  5 09:36:10 1995\n\n\n";
