@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   auto confine = [&keyboard](int folderDescriptor) {
     const int kept[] = {keyboard->descriptor(), folderDescriptor};
     closeDescriptorsExcept(kept);
-    confineProcess();
+    confineProcess(folderDescriptor);
   };
   CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confine};
   context.deadline = deadlineFromEnvironment();

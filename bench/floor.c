@@ -20,7 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
-void floorConfine(void);
+void floorConfine(int folder);
 
 #define LONGEST 253
 #define COLUMN 15
@@ -171,7 +171,7 @@ int main(int argc, char **argv) {
   struct dirent *e;
   while (d != NULL && (e = readdir(d)) != NULL) {
     if (!isMail(e, dirfd(d))) continue;
-    if (count == 0) floorConfine();
+    if (count == 0) floorConfine(dirfd(d));
     readHeaders(dirfd(d), e->d_name);
     shown(date);
     shown(subject);

@@ -2,6 +2,6 @@
 // program's own confinement.
 #include "sandbox/sandbox.h"
 
-extern "C" void floorConfine() {
-  confineProcess();
+extern "C" void floorConfine(int folder) {
+  confineProcess(folder);
 }

@@ -1,4 +1,4 @@
 /* The plain floor gives up nothing. */
-void floorConfine(void);
+void floorConfine(int folder);
 
-void floorConfine(void) {}
+void floorConfine(int folder) { (void)folder; }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "sandbox/landlock_rights.h"
 #include "sandbox/linux_layers.h"
@@ -90,22 +91,45 @@ void grantReadingOutsideDevices(int ruleset, std::uint64_t rights) {
   closedir(root);
 }
 
+// Where `fd` is, as the kernel names it; empty where it cannot say.
+std::string pathOf(int fd) {
+  char path[4096];
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  ssize_t length = readlink(link.c_str(), path, sizeof path);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return {};
+  return std::string(path, static_cast<std::size_t>(length));
+}
+
+// A rule at the folder itself for the reading already granted beneath its
+// top-level folder: Landlock checks an open from the file upwards and stops
+// at the first rule that grants it, so the folders between are never looked
+// at. Nothing is granted that was not already; under /dev, nothing at all.
+void grantReadingAtFolder(int ruleset, int folder, std::uint64_t rights) {
+  std::string path = pathOf(folder);
+  if (path.empty() || path.front() != '/' || path == "/dev" || path.starts_with("/dev/")) return;
+  PathBeneath rule{rights, folder};
+  (void)syscall(__NR_landlock_add_rule, ruleset, RULE_PATH_BENEATH, &rule, 0);
+}
+
 }  // namespace
 
 long landlockVersionOfKernel() {
   return syscall(__NR_landlock_create_ruleset, nullptr, 0, ASK_VERSION);
 }
 
-bool restrictWithLandlock(long abi) {
+bool restrictWithLandlock(long abi, int readFolder) {
   if (abi < 1) return false;  // no Landlock in this kernel, or it is switched off
-  return restrictWithLandlock(landlock::rightsOf(abi, filterRefusesTruncating()));
+  return restrictWithLandlock(landlock::rightsOf(abi, filterRefusesTruncating()), readFolder);
 }
 
-bool restrictWithLandlock(const landlock::Rights& rights) {
+bool restrictWithLandlock(const landlock::Rights& rights, int readFolder) {
   Descriptor ruleset(
       syscall(__NR_landlock_create_ruleset, &rights.handled, rights.attributesSize, 0));
   if (ruleset.get() < 0) return false;
-  if (rights.readBeneath != 0) grantReadingOutsideDevices(ruleset.get(), rights.readBeneath);
+  if (rights.readBeneath != 0) {
+    grantReadingOutsideDevices(ruleset.get(), rights.readBeneath);
+    if (readFolder >= 0) grantReadingAtFolder(ruleset.get(), readFolder, rights.readBeneath);
+  }
   if (syscall(__NR_landlock_restrict_self, ruleset.get(), rights.restrictFlags) != 0) return false;
   gRuleset.store(ruleset.release());
   return true;

@@ -12,9 +12,11 @@ long landlockVersionOfKernel();
 // under /dev; no TCP, no requests on devices opened from now on, no signals
 // or abstract local sockets beyond the process. From version 8 on every
 // thread takes it; before, only the calling one and those it starts later.
-bool restrictWithLandlock(long abi);
+// `readFolder` (-1: none) gets a rule of its own for the reading already
+// granted above it, unless it lies under /dev.
+bool restrictWithLandlock(long abi, int readFolder = -1);
 // The same with `rights` chosen by the caller (to measure what each costs).
-bool restrictWithLandlock(const landlock::Rights& rights);
+bool restrictWithLandlock(const landlock::Rights& rights, int readFolder = -1);
 
 // The same ruleset for the calling thread; false before restrictWithLandlock
 // has succeeded.

@@ -19,8 +19,11 @@ void closeDescriptorsExcept(std::span<const int> keep);
 // Best effort and irreversible: where the system offers no confinement, or a
 // layer of it fails, the process goes on with the rest and nothing is
 // reported. Descriptors already open keep working: the process may go on
-// reading and writing them, and driving the terminal's modes.
-void confineProcess();
+// reading and writing them, and driving the terminal's modes. `readFolder`,
+// when given, is the open folder whose files the process goes on to read:
+// reading there is allowed anyway, but saying so at the folder itself spares
+// each of its files' opens the check of every folder above it.
+void confineProcess(int readFolder = -1);
 
 // Gives the calling thread the same file-system restriction as the thread
 // that called confineProcess (the system call filter covers every thread

@@ -25,10 +25,10 @@ bool refuseNewPrivileges() {
 
 }  // namespace
 
-void confineProcess() {
+void confineProcess(int readFolder) {
   loadLibraryData();
   if (!refuseNewPrivileges()) return;
-  (void)restrictWithLandlock(landlockVersionOfKernel());
+  (void)restrictWithLandlock(landlockVersionOfKernel(), readFolder);
   (void)allowOnlyCheckSystemCalls();
 }
 

@@ -468,9 +468,11 @@ struct Outcome {
 
 void confine(Setting setting, const Scene& scene, int channel) {
   if (setting == Setting::whole) {
-    const int kept[] = {scene.openFile, scene.terminal, channel};
+    // As the program does it: the folder it reads stays open and is named.
+    int folder = open(scene.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int kept[] = {scene.openFile, scene.terminal, channel, folder};
     closeDescriptorsExcept(kept);
-    confineProcess();
+    confineProcess(folder);
   } else {
     // As a build without the filter has it: Landlock handles truncating too.
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
@@ -818,6 +820,35 @@ TEST(ConfinementOfOtherThreads, BeforeTheProcessConfinesItselfAThreadCannotConfi
 
 // A ruleset the kernel cannot make (no descriptor left for it) is no
 // confinement, and is not reported as one.
+// The folder the process reads gets a rule of its own only for what is
+// granted already: named as that folder, /dev or a folder under it opens
+// nothing there.
+TEST(LandlockLayer, AFolderUnderDevNamedForReadingGrantsNothingThere) {
+  if (landlockVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock";
+  std::error_code error;
+  std::filesystem::path shm =
+      std::filesystem::path("/dev/shm") / ("tarnic-test-" + std::to_string(getpid()));
+  bool withShm = std::filesystem::create_directory(shm, error);
+  if (withShm) std::ofstream(shm / "0001.CNM") << "Subject: in /dev\n";
+  for (const std::string& folder : {std::string("/dev"), shm.string()}) {
+    if (folder != "/dev" && !withShm) continue;
+    pid_t child = fork();
+    if (child == 0) {
+      int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) _exit(3);
+      confineProcess(fd);
+      const char* inside = folder == "/dev" ? "null" : "0001.CNM";
+      bool refused = openat(fd, inside, O_RDONLY | O_CLOEXEC) < 0 && errno == EACCES;
+      bool nullRefused = open("/dev/null", O_RDONLY | O_CLOEXEC) < 0 && errno == EACCES;
+      _exit(refused && nullRefused ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << folder << ": " << status;
+  }
+  if (withShm) std::filesystem::remove_all(shm, error);
+}
+
 TEST(LandlockLayer, AFailedRulesetIsReportedAsAFailure) {
   long abi = landlockVersion();
   if (abi < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";

@@ -7,7 +7,7 @@
 
 void closeDescriptorsExcept(std::span<const int>) {}
 
-void confineProcess() {}
+void confineProcess(int) {}
 
 bool confineCallingThread() {
   return false;
