@@ -258,19 +258,11 @@ std::shared_ptr<CheckThread> makeCheck(Script script) {
 
 // A small window, so that the listing stays close to the entries shown.
 ReadAheadPlan readersOff() {
-  ReadAheadPlan plan;
-  plan.readers = 0;
-  plan.window = 1;
-  return plan;
+  return forcedReaders(0, 1);
 }
 
 ReadAheadPlan readersOn() {
-  ReadAheadPlan plan;
-  plan.readers = plan.firstReaders = 2;
-  plan.window = 4;
-  plan.startAbove = 0;
-  plan.cpus = [] { return std::size_t{8}; };
-  return plan;
+  return forcedReaders(2, 4);
 }
 
 struct StuckCase {

@@ -78,18 +78,11 @@ CheckedRun check(std::optional<std::vector<FakeMessage>> messages, CheckOptions 
 }
 
 ReadAheadPlan readAheadForced() {
-  ReadAheadPlan plan;
-  plan.readers = plan.firstReaders = 4;
-  plan.window = 8;
-  plan.startAbove = 0;
-  plan.cpus = [] { return std::size_t{8}; };
-  return plan;
+  return forcedReaders(4, 8);
 }
 
 ReadAheadPlan readAheadOff() {
-  ReadAheadPlan plan;
-  plan.readers = 0;
-  return plan;
+  return forcedReaders(0, ReadAheadPlan{}.window);
 }
 
 std::string header(const std::string& date, const std::string& subject, const std::string& from) {

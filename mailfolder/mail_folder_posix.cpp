@@ -75,8 +75,10 @@ class PosixMailFolder : public MailFolder {
     // Its type is checked only if it needs a second read (see DescriptorFile).
     constexpr int FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = openat(dirFd_, name.c_str(), FLAGS | O_NOFOLLOW);
-    // A link (ELOOP, or EMLINK on some BSDs); any other failure is repeated.
-    if (fd < 0) {
+    // A link refuses O_NOFOLLOW (ELOOP; EMLINK or EFTYPE on some BSDs): only
+    // then is the name opened again, following it. A file that vanished or
+    // may not be read fails the same way twice, so it is not tried again.
+    if (fd < 0 && errno != ENOENT && errno != EACCES) {
       CallRecord::beforeReachingElsewhere();
       fd = openat(dirFd_, name.c_str(), FLAGS);
     }

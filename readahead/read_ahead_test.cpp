@@ -129,24 +129,12 @@ void expectAllInOrder(ReadAhead& messages, std::size_t count) {
   EXPECT_FALSE(messages.next(summary));
 }
 
-// Every reader from the start, none held back for a small folder or for want
-// of CPUs.
-ReadAheadPlan forced(std::size_t readers, std::size_t window) {
-  ReadAheadPlan plan;
-  plan.readers = readers;
-  plan.firstReaders = readers;
-  plan.window = window;
-  plan.startAbove = 0;
-  plan.cpus = [] { return std::size_t{64}; };
-  return plan;
-}
-
 TEST(ReadAhead, ReadsThatFinishOutOfOrderStillComeInTheFolderOrder) {
   const std::size_t readers = 4;
   const std::size_t count = 41;
   auto folder = std::make_shared<ScriptedFolder>(count, reversedGroups(count, readers));
   {
-    ReadAhead messages(folder, forced(readers, 16));
+    ReadAhead messages(folder, forcedReaders(readers, 16));
     expectAllInOrder(messages, count);
     EXPECT_FALSE(messages.hasNext());
   }
@@ -159,7 +147,7 @@ TEST(ReadAhead, NeverOpensMoreThanTheWindowAheadOfTheMessageHandedOut) {
   for (std::size_t window : {1u, 5u, 16u, 64u}) {
     const std::size_t count = 200;
     auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
-    ReadAhead messages(folder, forced(4, window));
+    ReadAhead messages(folder, forcedReaders(4, window));
     MessageSummary summary;
     std::size_t handedOut = 0;
     while (messages.next(summary)) {
@@ -293,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadersByEvidence, testing::ValuesIn(EVIDENCE_CA
 TEST(ReadAhead, WithoutThreadsEverythingIsReadInTheCallersTurn) {
   for (bool refused : {false, true}) {
     // No readers by plan, or none to be had from the system.
-    ReadAheadPlan plan = forced(refused ? 4 : 0, 8);
+    ReadAheadPlan plan = forcedReaders(refused ? 4 : 0, 8);
     plan.startThread = [](std::function<void()>) { return false; };
     const std::size_t count = 30;
     auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
@@ -304,7 +292,7 @@ TEST(ReadAhead, WithoutThreadsEverythingIsReadInTheCallersTurn) {
 }
 
 TEST(ReadAhead, NoFolderHasNoMessages) {
-  ReadAhead messages(nullptr, forced(2, 4));
+  ReadAhead messages(nullptr, forcedReaders(2, 4));
   MessageSummary summary;
   EXPECT_FALSE(messages.hasNext());
   EXPECT_FALSE(messages.next(summary));
@@ -350,7 +338,7 @@ TEST(ReadAhead, AStuckReaderHoldsUpNeitherEarlierMessagesNorTheEnd) {
   std::future<void> stuck = signals->hanging.get_future();
   std::future<void> closed = signals->closed.get_future();
   {
-    ReadAhead messages(std::make_shared<HangingFolder>(signals), forced(4, 16));
+    ReadAhead messages(std::make_shared<HangingFolder>(signals), forcedReaders(4, 16));
     MessageSummary summary;
     for (std::size_t i = 0; i < HangingFolder::HANGING; ++i) {
       ASSERT_TRUE(messages.next(summary));

@@ -86,3 +86,16 @@ inline std::tm loginMoment() {
 inline const std::string FIXED_OPENING =
     "Retreiving NewMail information for ann on mercury\n"
     "Login time - Wed Jul  5 09:36:10 1995\n\n\n";
+
+// A read-ahead with `readers` readers from the first message on, none held
+// back for a small folder or for want of CPUs; 0 reads every message on the
+// check's thread.
+inline ReadAheadPlan forcedReaders(std::size_t readers, std::size_t window) {
+  ReadAheadPlan plan;
+  plan.readers = readers;
+  plan.firstReaders = readers;
+  plan.window = window;
+  plan.startAbove = 0;
+  plan.cpus = [] { return std::size_t{64}; };
+  return plan;
+}
