@@ -20,17 +20,40 @@ bool isControl(unsigned char byte) {
   return (byte < 0x20 && byte != '\t') || (byte >= 0x7f && byte <= 0x9f);
 }
 
+bool isPrintableAscii(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x7f;
+}
+
+// How much of `s` is printable ASCII from its start, which is most of what
+// mail holds and passes as it is. Looked at a block at a time, without a
+// branch per byte.
+std::size_t printablePrefix(std::string_view s) {
+  constexpr std::size_t BLOCK = 16;
+  std::size_t i = 0;
+  for (; i + BLOCK <= s.size(); i += BLOCK) {
+    bool other = false;
+    for (std::size_t k = 0; k < BLOCK; ++k) {
+      other |= !isPrintableAscii(static_cast<unsigned char>(s[i + k]));
+    }
+    if (other) break;
+  }
+  while (i < s.size() && isPrintableAscii(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
+}
+
 }  // namespace
 
 ConsoleStream& ConsoleStream::textMaskingControls(std::string_view s) {
   std::size_t start = pending_.size();
   text(s);
   if (failed_) return *this;
-  // One pass, in place: a masked C1 character in UTF-8 becomes one "?", so
-  // the text only shrinks.
+  std::size_t printable = printablePrefix(s);
+  if (printable == s.size()) return *this;
+  // The rest in one pass, in place: a masked C1 character in UTF-8 becomes
+  // one "?", so the text only shrinks.
   std::string_view value(pending_.data() + start, pending_.size() - start);
-  std::size_t to = start;
-  for (std::size_t i = 0; i < value.size();) {
+  std::size_t to = start + printable;
+  for (std::size_t i = printable; i < value.size();) {
     auto byte = static_cast<unsigned char>(value[i]);
     if (byte < 0x80) {  // most of what mail holds
       pending_[to++] = isControl(byte) ? '?' : value[i];

@@ -146,4 +146,21 @@ TEST_P(Masking, ShowsControlsAsQuestionMarksAndOtherTextAsItIs) {
 INSTANTIATE_TEST_SUITE_P(Table, Masking, testing::ValuesIn(MASK_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Plain text is passed over in blocks: a control right before, at and after
+// a block's end is still seen, and so is a C1 character split across one.
+TEST(Masking, FindsControlsAnywhereInLongPlainText) {
+  for (std::size_t plain : {0U, 1U, 15U, 16U, 17U, 31U, 32U, 33U, 47U, 64U}) {
+    for (std::string_view control : {"\x1b", "\x7f", "\xc2\x9b", "\x9b", "\t"}) {
+      std::string given = std::string(plain, 'a') + std::string(control) + std::string(20, 'b');
+      std::string shown =
+          std::string(plain, 'a') + (control == "\t" ? "\t" : "?") + std::string(20, 'b');
+      RecordingSink sink;
+      ConsoleStream stream(sink);
+      stream.textMaskingControls(given).lineEnd();
+      ASSERT_EQ(sink.writes.size(), 1u);
+      EXPECT_EQ(sink.writes[0], shown + "\n") << plain << " plain bytes before the control";
+    }
+  }
+}
+
 }  // namespace

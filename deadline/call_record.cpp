@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "deadline/call_clock.h"
+
 namespace {
 
 thread_local CallRecord* tCurrent = nullptr;
@@ -14,7 +16,7 @@ thread_local CallRecord* tCurrent = nullptr;
 std::int64_t ticksNow() {
   // A steady clock never reads as IDLE or TAKEN_OVER after start-up; should
   // one start at its epoch, the first tick is moved on.
-  std::int64_t ticks = SteadyClock::now().time_since_epoch().count();
+  std::int64_t ticks = callClockNow().time_since_epoch().count();
   return ticks > 0 ? ticks : 1;
 }
 
@@ -49,6 +51,8 @@ CallRecord::Use::~Use() {
 
 std::optional<StuckCall> CallRecord::takeOverIfDue(SteadyClock::duration deadline,
                                                    SteadyClock::time_point& checkAgain) {
+  // The precise clock: a call's start is read coarsely, a tick early at most,
+  // so a call is never found due later than it is.
   SteadyClock::time_point now = SteadyClock::now();
   std::int64_t started = started_.load(std::memory_order_acquire);
   // A call that starts after this look is due a whole deadline later.

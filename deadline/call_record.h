@@ -3,7 +3,8 @@
 // silent) and end the check without it.
 //
 // A thread marks the start and end of each call on the folder or a message
-// in its current record: a clock read and two stores, no lock and no wake-up.
+// in its current record: a coarse clock read and two stores, no lock and no
+// wake-up.
 // The watching thread reads the record when it wakes on its own timer. Once
 // a call has run for the deadline, the watcher takes it over: from then on
 // the thread that made it goes no further, even if the call returns after all.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "deadline/call_clock.h"
 #include "readahead/cpu_relax.h"
 #include "readahead/doorbell.h"
 
@@ -36,9 +37,17 @@ constexpr int SPINS = 200;
 
 using Clock = std::chrono::steady_clock;
 
+std::int64_t nanoseconds(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
 std::int64_t clockNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-      .count();
+  return nanoseconds(Clock::now());
+}
+
+// When a call began, as the deadline reads it: coarsely.
+std::int64_t callBeganNow() {
+  return nanoseconds(callClockNow());
 }
 
 // A message being read, as its reader shows it to others: `began` holds when
@@ -51,11 +60,11 @@ class StampedFile : public MessageFile {
   StampedFile(const StampedFile&) = delete;
   StampedFile& operator=(const StampedFile&) = delete;
   ~StampedFile() override {
-    began_.store(clockNow(), std::memory_order_relaxed);
+    began_.store(callBeganNow(), std::memory_order_relaxed);
     file_.reset();
   }
   long read(char* buffer, std::size_t size) override {
-    began_.store(clockNow(), std::memory_order_relaxed);
+    began_.store(callBeganNow(), std::memory_order_relaxed);
     return file_->read(buffer, size);
   }
 

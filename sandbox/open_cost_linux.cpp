@@ -37,18 +37,27 @@ struct Setting {
   std::uint64_t handled;  // Landlock's file-system rights; 0: no Landlock
   bool program;           // the program's own confinement (Landlock and the filter)
   bool filterOnly;        // the seccomp filter alone
+  bool fromFolder;        // opened by name from the open folder, which gets its own rule
 };
 
 const Setting SETTINGS[] = {
-    {"unconfined", 0, false, false},
-    {"writing handled", WRITES, false, false},
-    {"writing and truncating", WRITES | TRUNCATE, false, false},
-    {"reading handled, granted outside /dev", WRITES | READ_FILE | READ_DIR, false, false},
-    {"reading and truncating", WRITES | READ_FILE | READ_DIR | TRUNCATE, false, false},
-    {"all, truncating too (a build without filter)", ~0ULL, false, false},
-    {"seccomp filter only", 0, false, true},
-    {"the program's confinement", 0, true, false},
+    {"unconfined", 0, false, false, false},
+    {"writing handled", WRITES, false, false, false},
+    {"writing and truncating", WRITES | TRUNCATE, false, false, false},
+    {"reading handled, granted outside /dev", WRITES | READ_FILE | READ_DIR, false, false, false},
+    {"reading and truncating", WRITES | READ_FILE | READ_DIR | TRUNCATE, false, false, false},
+    {"all, truncating too (a build without filter)", ~0ULL, false, false, false},
+    {"seccomp filter only", 0, false, true, false},
+    {"the program's confinement", 0, true, false, false},
+    {"from the folder: unconfined", 0, false, false, true},
+    {"from the folder: seccomp filter only", 0, false, true, true},
+    {"from the folder: reading handled", WRITES | READ_FILE | READ_DIR, false, false, true},
+    {"from the folder: the program's confinement", 0, true, false, true},
 };
+
+// The unconfined open by name from the folder, which the folder's settings are
+// compared with.
+constexpr std::size_t FOLDER_BASE = 8;
 
 // Runs `measure` in a child of its own, so that its confinement ends with it;
 // what it measured, or -1.
@@ -71,19 +80,25 @@ double measuredInChild(Measure measure) {
 
 double nanosecondsPerOpen(const Setting& setting, const std::string& path, int opens) {
   return measuredInChild([&] {
+    std::string folderPath = path.substr(0, path.rfind('/'));
+    std::string name = path.substr(path.rfind('/') + 1);
+    int folder =
+        setting.fromFolder ? open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    const char* opened = setting.fromFolder ? name.c_str() : path.c_str();
+    int from = setting.fromFolder ? folder : AT_FDCWD;
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    if (setting.program) confineProcess();
+    if (setting.program) confineProcess(folder);
     if (setting.filterOnly) allowOnlyCheckSystemCalls();
     if (setting.handled != 0) {
       Rights rights = rightsOf(landlockVersionOfKernel(), false);
       rights.handled.handledAccessFs &= setting.handled;
       rights.readBeneath &= setting.handled;
       rights.restrictFlags = 0;
-      if (!restrictWithLandlock(rights)) _exit(1);
+      if (!restrictWithLandlock(rights, folder)) _exit(1);
     }
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < opens; ++i) {
-      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      int fd = openat(from, opened, O_RDONLY | O_CLOEXEC);
       if (fd < 0) _exit(2);
       close(fd);
     }
@@ -148,7 +163,7 @@ int main(int argc, char** argv) {
         now.push_back(nanosecondsPerOpen(setting, path, opens));
       for (std::size_t s = 0; s < now.size(); ++s) {
         ns[s].push_back(now[s]);
-        ratio[s].push_back(now[s] / now[0]);
+        ratio[s].push_back(now[s] / now[SETTINGS[s].fromFolder ? FOLDER_BASE : 0]);
       }
     }
     std::printf("\ndepth %d (%s)\n", depth, path.c_str());
