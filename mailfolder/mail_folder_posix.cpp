@@ -13,6 +13,7 @@
 
 #include "deadline/call_record.h"
 #include "mailfolder/mail_folder.h"
+#include "mailfolder/message_calls.h"
 #include "mailfolder/read_limit.h"
 
 namespace {
@@ -24,14 +25,14 @@ class DescriptorFile : public MessageFile {
   explicit DescriptorFile(int fd) : fd_(fd) {}
   DescriptorFile(const DescriptorFile&) = delete;
   DescriptorFile& operator=(const DescriptorFile&) = delete;
-  ~DescriptorFile() override { close(fd_); }
+  ~DescriptorFile() override { closeMessage(fd_); }
 
   long read(char* buffer, std::size_t size) override {
     if (limit_.wantsSize() && !takeSize()) return -1;
     size = limit_.beginRead(size);
     if (size == 0) return 0;
     while (true) {
-      ssize_t n = ::read(fd_, buffer, size);
+      ssize_t n = readMessageBytes(fd_, buffer, size);
       if (n > 0) limit_.count(static_cast<std::size_t>(n));
       if (n >= 0 || errno != EINTR) return static_cast<long>(n);
     }
@@ -74,13 +75,13 @@ class PosixMailFolder : public MailFolder {
     // O_NONBLOCK: a file replaced by a FIFO since the search must not hold us.
     // Its type is checked only if it needs a second read (see DescriptorFile).
     constexpr int FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = openat(dirFd_, name.c_str(), FLAGS | O_NOFOLLOW);
+    int fd = openMessageAt(dirFd_, name.c_str(), FLAGS | O_NOFOLLOW);
     // A link refuses O_NOFOLLOW (ELOOP; EMLINK or EFTYPE on some BSDs): only
     // then is the name opened again, following it. A file that vanished or
     // may not be read fails the same way twice, so it is not tried again.
     if (fd < 0 && errno != ENOENT && errno != EACCES) {
       CallRecord::beforeReachingElsewhere();
-      fd = openat(dirFd_, name.c_str(), FLAGS);
+      fd = openMessageAt(dirFd_, name.c_str(), FLAGS);
     }
     if (fd < 0) return nullptr;
     return std::make_unique<DescriptorFile>(fd);

@@ -1,0 +1,16 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "mailfolder/message_calls.h"
+
+int openMessageAt(int folder, const char* name, int flags) {
+  return openat(folder, name, flags);
+}
+
+ssize_t readMessageBytes(int fd, char* buffer, std::size_t size) {
+  return read(fd, buffer, size);
+}
+
+void closeMessage(int fd) {
+  close(fd);
+}
