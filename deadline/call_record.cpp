@@ -27,13 +27,27 @@ void CallRecord::beginCall(FolderCall what, const std::string* name) {
   if (record == nullptr) return;
   record->what_.store(what, std::memory_order_relaxed);
   record->name_.store(name, std::memory_order_relaxed);
-  record->started_.store(ticksNow(), std::memory_order_release);
+  record->inCall_ = true;
+  if (record->timed_) record->started_.store(ticksNow(), std::memory_order_release);
 }
 
 void CallRecord::endCall() {
   CallRecord* record = tCurrent;
   if (record == nullptr) return;
+  record->inCall_ = false;
+  if (!record->timed_) return;
   if (record->started_.exchange(IDLE, std::memory_order_acq_rel) == TAKEN_OVER) waitForTheEnd();
+}
+
+bool CallRecord::timing() {
+  CallRecord* record = tCurrent;
+  return record != nullptr && record->timed_;
+}
+
+void CallRecord::startTiming() {
+  if (timed_) return;
+  timed_ = true;
+  if (inCall_) started_.store(ticksNow(), std::memory_order_release);
 }
 
 void CallRecord::beforeReachingElsewhere() {

@@ -3,8 +3,8 @@
 // silent) and end the check without it.
 //
 // A thread marks the start and end of each call on the folder or a message
-// in its current record: a coarse clock read and two stores, no lock and no
-// wake-up.
+// in its current record. Until a watcher reads the record that is two plain
+// stores; once one does, also a coarse clock read, no lock and no wake-up.
 // The watching thread reads the record when it wakes on its own timer. Once
 // a call has run for the deadline, the watcher takes it over: from then on
 // the thread that made it goes no further, even if the call returns after all.
@@ -43,6 +43,8 @@ class CallRecord {
   // Marks its end. A thread whose call was taken over waits here until the
   // process ends: what it would do next is no longer its to do.
   static void endCall();
+  // Whether the calling thread's calls are timed for a watcher.
+  static bool timing();
   // Said by a folder right before a call that may reach beyond the folder's
   // own file system (the target of a symbolic link): a watch that trusts the
   // folder's file system starts watching now.
@@ -65,6 +67,10 @@ class CallRecord {
     CallRecord* previous_;
   };
 
+  // On the thread the record is used on: from now on a watcher reads it, so
+  // calls are timed; a call in progress counts from now.
+  void startTiming();
+
   // For the watcher: when the call in progress has run for `deadline`, takes
   // it over and returns it; otherwise nothing, and `checkAgain` is when it
   // could be due at the earliest.
@@ -81,6 +87,8 @@ class CallRecord {
   std::atomic<FolderCall> what_{FolderCall::listing};
   std::atomic<const std::string*> name_{nullptr};
   // Used only on the thread the record belongs to.
+  bool timed_ = false;
+  bool inCall_ = false;
   void (*reachAct_)(void*) = nullptr;
   void* reachContext_ = nullptr;
 };

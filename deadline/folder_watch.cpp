@@ -51,6 +51,7 @@ FolderWatch::FolderWatch(WatchPlan plan, std::function<void(const StuckCall&)> e
 void FolderWatch::startWatching() {
   if (startAsked_) return;
   startAsked_ = true;
+  shared_->record.startTiming();
   shared_->takeSignals = signalsToWatcher();
   std::shared_ptr<Shared> shared = shared_;
   if (!startThread_ || !startThread_([shared] { shared->watch(); })) {

@@ -59,7 +59,9 @@ class WatchedFolder : public MailFolder {
       Marked call(FolderCall::openingMessage, &name);
       file = folder_->openMessage(name);
     }
-    if (file == nullptr) return nullptr;
+    // Until a watcher reads this thread's calls (and on readers, which have
+    // none), the file's own calls need no marking.
+    if (file == nullptr || !CallRecord::timing()) return file;
     return std::make_unique<WatchedFile>(std::move(file), name);
   }
 
