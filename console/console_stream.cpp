@@ -1,18 +1,10 @@
 #include "console/console_stream.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "console/utf8.h"
-
-void ConsoleStream::prepare() {
-  if (tie_ != nullptr) tie_->flush();
-}
-
-ConsoleStream& ConsoleStream::text(std::string_view s) {
-  prepare();
-  if (!failed_) pending_.append(s);
-  return *this;
-}
 
 namespace {
 
@@ -24,18 +16,25 @@ bool isPrintableAscii(unsigned char byte) {
   return byte >= 0x20 && byte < 0x7f;
 }
 
+// Whether any of the eight bytes in `word` is below 0x20 or above 0x7E: the
+// high bit of a byte's difference from 0x20 (where the byte itself lacks it),
+// or of its sum with 1, is set exactly then.
+bool anyNotPrintable(std::uint64_t word) {
+  constexpr std::uint64_t ONES = 0x0101010101010101;
+  constexpr std::uint64_t HIGHS = 0x8080808080808080;
+  std::uint64_t below = (word - ONES * 0x20) & ~word;
+  std::uint64_t above = (word + ONES) | word;
+  return ((below | above) & HIGHS) != 0;
+}
+
 // How much of `s` is printable ASCII from its start, which is most of what
-// mail holds and passes as it is. Looked at a block at a time, without a
-// branch per byte.
+// mail holds and passes as it is. Looked at eight bytes at a time.
 std::size_t printablePrefix(std::string_view s) {
-  constexpr std::size_t BLOCK = 16;
   std::size_t i = 0;
-  for (; i + BLOCK <= s.size(); i += BLOCK) {
-    bool other = false;
-    for (std::size_t k = 0; k < BLOCK; ++k) {
-      other |= !isPrintableAscii(static_cast<unsigned char>(s[i + k]));
-    }
-    if (other) break;
+  for (; i + sizeof(std::uint64_t) <= s.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, s.data() + i, sizeof word);
+    if (anyNotPrintable(word)) break;
   }
   while (i < s.size() && isPrintableAscii(static_cast<unsigned char>(s[i]))) ++i;
   return i;

@@ -23,7 +23,11 @@ class ConsoleStream {
   ConsoleStream& operator=(const ConsoleStream&) = delete;
   ~ConsoleStream() { flush(); }
 
-  ConsoleStream& text(std::string_view s);
+  ConsoleStream& text(std::string_view s) {
+    if (tie_ != nullptr) tie_->flush();
+    if (!failed_) pending_.append(s);
+    return *this;
+  }
   ConsoleStream& number(unsigned long n);
   // Text from outside the program: a control character other than TAB could
   // drive the terminal, so each one is written as "?": bytes 0x01-0x1F and
@@ -43,8 +47,6 @@ class ConsoleStream {
   int error() const { return error_; }
 
  private:
-  void prepare();
-
   OutputSink& sink_;
   ConsoleStream* tie_;
   std::string pending_;

@@ -146,19 +146,33 @@ TEST_P(Masking, ShowsControlsAsQuestionMarksAndOtherTextAsItIs) {
 INSTANTIATE_TEST_SUITE_P(Table, Masking, testing::ValuesIn(MASK_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// Plain text is passed over in blocks: a control right before, at and after
-// a block's end is still seen, and so is a C1 character split across one.
+// Plain text is passed over eight bytes at a time: a control right before,
+// at and after a word's end is still seen, and so is a C1 character split
+// across one, while the printable bytes at either end of the range pass.
 TEST(Masking, FindsControlsAnywhereInLongPlainText) {
-  for (std::size_t plain : {0U, 1U, 15U, 16U, 17U, 31U, 32U, 33U, 47U, 64U}) {
-    for (std::string_view control : {"\x1b", "\x7f", "\xc2\x9b", "\x9b", "\t"}) {
-      std::string given = std::string(plain, 'a') + std::string(control) + std::string(20, 'b');
-      std::string shown =
-          std::string(plain, 'a') + (control == "\t" ? "\t" : "?") + std::string(20, 'b');
+  struct Odd {
+    std::string_view given;
+    std::string_view shown;
+  };
+  const Odd odds[] = {{"\x1b", "?"},
+                      {"\x1f", "?"},
+                      {"\x7f", "?"},
+                      {"\xc2\x9b", "?"},
+                      {"\x9b", "?"},
+                      {"\xff", "\xff"},
+                      {"\xc3\xa9", "\xc3\xa9"},
+                      {"\t", "\t"},
+                      {" ", " "},
+                      {"~", "~"}};
+  for (std::size_t plain : {0U, 1U, 7U, 8U, 9U, 15U, 16U, 17U, 31U, 32U, 33U, 64U}) {
+    for (const Odd& odd : odds) {
+      std::string given = std::string(plain, 'a') + std::string(odd.given) + std::string(20, 'b');
+      std::string shown = std::string(plain, 'a') + std::string(odd.shown) + std::string(20, 'b');
       RecordingSink sink;
       ConsoleStream stream(sink);
       stream.textMaskingControls(given).lineEnd();
       ASSERT_EQ(sink.writes.size(), 1u);
-      EXPECT_EQ(sink.writes[0], shown + "\n") << plain << " plain bytes before the control";
+      EXPECT_EQ(sink.writes[0], shown + "\n") << plain << " plain bytes before the odd one";
     }
   }
 }
