@@ -9,6 +9,7 @@
 #include "deadline/call_clock.h"
 #include "readahead/cpu_relax.h"
 #include "readahead/doorbell.h"
+#include "readahead/own_descriptors.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ struct ReadAhead::Window {
   // or lets go. The caller wakes one reader; a reader that finds more than
   // its own message waiting passes the wake on.
   void serve() {
+    useOwnDescriptorTable();
     while (true) {
       std::size_t n = 0;
       if (!claim(n)) {

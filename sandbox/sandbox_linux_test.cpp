@@ -389,6 +389,12 @@ const Attempt ATTEMPTS[] = {
     {"mount", EPERM, NOT_TRIED, 0,
      [](const Scene&) { return mount("none", "/tmp", "tmpfs", 0, nullptr) == 0; }},
     {"unshare", EPERM, NOT_TRIED, 0, [](const Scene&) { return unshare(CLONE_NEWUSER) == 0; }},
+    {"unshare the file-system context with the descriptors", EPERM, NOT_TRIED, 0,
+     [](const Scene&) { return unshare(CLONE_FILES | CLONE_FS) == 0; }},
+    {"unshare the descriptors with a bit above the low 32", EPERM, NOT_TRIED, 0,
+     [](const Scene&) {
+       return syscall(SYS_unshare, static_cast<unsigned long>(CLONE_FILES) | (1UL << 32)) == 0;
+     }},
     {"load a BPF program", EPERM, NOT_TRIED, 0,
      [](const Scene&) { return syscall(SYS_bpf, 0, nullptr, 0) == 0; }},
 
@@ -416,6 +422,8 @@ const Attempt ATTEMPTS[] = {
        winsize size{};
        return ioctl(s.terminal, withHighBits(TIOCGWINSZ), &size) == 0;
      }},
+    {"a descriptor table of its own, which still holds the open file", WORKS, WORKS, 1,
+     [](const Scene& s) { return unshare(CLONE_FILES) == 0 && fcntl(s.openFile, F_GETFD) >= 0; }},
     {"start a thread", WORKS, WORKS, 1,
      [](const Scene&) {
        bool ran = false;

@@ -72,6 +72,10 @@ scmp_arg_cmp comparisonOf(const SystemCallRule& rule) {
       return {argument, SCMP_CMP_NE, OWN_PROCESS_PLACEHOLDER, 0};
     case ArgumentTest::notZero:
       return {argument, SCMP_CMP_NE, 0, 0};
+    case ArgumentTest::equals:
+      return {argument, SCMP_CMP_EQ, rule.value, 0};
+    case ArgumentTest::notEquals:
+      return {argument, SCMP_CMP_NE, rule.value, 0};
     case ArgumentTest::hasBits:
       return {argument, SCMP_CMP_MASKED_EQ, rule.value, rule.value};
     case ArgumentTest::lacksBits:

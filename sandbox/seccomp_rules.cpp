@@ -87,6 +87,9 @@ constexpr SystemCallRule RULES[] = {
     // filter cannot read: it answers ENOSYS and the C library uses clone.
     {"clone", A, T::hasBits, 0, CLONE_THREAD},
     {"clone", R, T::lacksBits, 0, CLONE_THREAD},
+    // A reader's own descriptor table, and nothing else to unshare.
+    {"unshare", A, T::equals, 0, CLONE_FILES},
+    {"unshare", R, T::notEquals, 0, CLONE_FILES},
     {"fork", R},
     {"vfork", R},
     // Signals: handlers and masks, and sending only to itself.
@@ -233,7 +236,6 @@ constexpr SystemCallRule RULES[] = {
     // The system's set-up.
     {"mount", R},
     {"umount2", R},
-    {"unshare", R},
     {"setns", R},
     {"bpf", R},
     {"chroot", R},

@@ -19,6 +19,8 @@ enum class ArgumentTest {
   low32IsOwnProcess,  // the argument's low 32 bits are this process's ID
   notOwnProcess,      // the argument, all 64 bits, is not this process's ID
   notZero,            // the argument, all 64 bits, is not 0
+  equals,             // the argument, all 64 bits, equals `value`
+  notEquals,          // the argument, all 64 bits, is not `value`
   hasBits,            // every bit of `value` is set in the argument
   lacksBits,          // no bit of `value` is set in the argument
 };

@@ -1,0 +1,3 @@
+#include "readahead/own_descriptors.h"
+
+void useOwnDescriptorTable() {}
