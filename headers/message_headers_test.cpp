@@ -141,6 +141,23 @@ TEST(HeaderExtraction, AFileWithoutStopLineIsReadToItsEndOnce) {
   EXPECT_EQ(file.unread(), 0u);
 }
 
+// Lines are searched for these bytes eight at a time: each is found wherever
+// it falls in a word, and so is the first of two.
+TEST(HeaderExtraction, BytesNeedingCareAreFoundAtAnyPlaceInALine) {
+  const std::string value = "abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t at = 0; at <= value.size(); ++at) {
+    std::string before = value.substr(0, at);
+    std::string after = value.substr(at);
+    EXPECT_EQ(read(padded("Subject:", before + "\r" + after) + "\n").subject, value) << at;
+    EXPECT_EQ(read(padded("Subject:", before + "\x1a" + after) + "\n").subject, value) << at;
+    EXPECT_EQ(read(padded("Subject:", before + "\0"s + after) + "\n").subject, before) << at;
+    EXPECT_EQ(read(padded("Subject:", before + "\r\0"s + after) + "\n").subject, before) << at;
+    // Bytes one away from those looked for are text.
+    std::string near = before + "\x0c\x0e\x19\x1b\x01" + after;
+    EXPECT_EQ(read(padded("Subject:", near) + "\n").subject, near) << at;
+  }
+}
+
 TEST(HeaderExtraction, ALineSplitAcrossBlocksReadsAsOne) {
   MessageSummary summary;
   HeaderReader reader(summary);
