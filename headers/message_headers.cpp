@@ -1,6 +1,5 @@
 #include "headers/message_headers.h"
 
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -13,30 +12,6 @@ constexpr unsigned char CTRL_Z = 26;
 const char* firstOf(const char* from, const char* to, char c) {
   const void* found = std::memchr(from, c, static_cast<std::size_t>(to - from));
   return found != nullptr ? static_cast<const char*>(found) : to;
-}
-
-// The first NUL, CR or Ctrl-Z in [from, to), or `to`: one pass, eight bytes
-// at a time, for the few dozen bytes of a header line. A byte of a word is
-// one of them exactly when the word, with that byte's value taken from each
-// byte, has a zero byte.
-const char* firstNeedingCare(const char* from, const char* to) {
-  constexpr std::uint64_t ONES = 0x0101010101010101;
-  constexpr std::uint64_t HIGHS = 0x8080808080808080;
-  auto hasZeroByte = [](std::uint64_t word) { return ((word - ONES) & ~word & HIGHS) != 0; };
-  while (to - from >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t))) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, from, sizeof word);
-    if (hasZeroByte(word) || hasZeroByte(word ^ (ONES * CARRIAGE_RETURN)) ||
-        hasZeroByte(word ^ (ONES * CTRL_Z))) {
-      break;
-    }
-    from += sizeof word;
-  }
-  while (from < to && *from != '\0' && static_cast<unsigned char>(*from) != CARRIAGE_RETURN &&
-         static_cast<unsigned char>(*from) != CTRL_Z) {
-    ++from;
-  }
-  return from;
 }
 
 char foldCase(char c) {
@@ -89,13 +64,15 @@ bool HeaderReader::append(const char* from, const char* to) {
 }
 
 // Takes the bytes of one line up to (not including) its line feed or the end
-// of the block. Most lines hold none of the bytes that need care, so they are
-// looked for a word at a time rather than byte by byte.
+// of the block. Most lines hold none of the bytes that need care, so each
+// kind is looked for with memchr rather than byte by byte.
 bool HeaderReader::takeLineText(const char* from, const char* to) {
   while (from < to && !skipping_ && !afterNul_) {
     std::size_t room = LONGEST_LINE - usable_;
     const char* limit = to - from > static_cast<std::ptrdiff_t>(room) ? from + room : to;
-    const char* special = firstNeedingCare(from, limit);
+    const char* special = firstOf(from, limit, '\0');
+    special = firstOf(from, special, static_cast<char>(CARRIAGE_RETURN));
+    special = firstOf(from, special, static_cast<char>(CTRL_Z));
     if (!append(from, special)) return false;
     if (special == to || skipping_) break;
     if (*special == '\0') afterNul_ = true;

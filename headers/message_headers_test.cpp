@@ -141,8 +141,8 @@ TEST(HeaderExtraction, AFileWithoutStopLineIsReadToItsEndOnce) {
   EXPECT_EQ(file.unread(), 0u);
 }
 
-// Lines are searched for these bytes eight at a time: each is found wherever
-// it falls in a word, and so is the first of two.
+// Each byte that needs care is found wherever it falls in a line, and so is
+// the first of two.
 TEST(HeaderExtraction, BytesNeedingCareAreFoundAtAnyPlaceInALine) {
   const std::string value = "abcdefghijklmnopqrstuvwxyz";
   for (std::size_t at = 0; at <= value.size(); ++at) {
