@@ -78,6 +78,9 @@ struct Script {
   // Whether the stuck call is said to reach beyond the folder's file system,
   // as a link's target may.
   bool reachesElsewhere = false;
+  // Whether opening message `at` is said to, as opening a link does, while
+  // the call that stops is a later one on the same message.
+  bool openingReachesElsewhere = false;
 };
 
 // `reached` is opened when the stuck call begins, `release` lets it return.
@@ -143,6 +146,9 @@ std::unique_ptr<MessageFile> StallingFolder::openMessage(const std::string& name
   int message = std::stoi(name);
   if (message == 1) {
     latches_->bothAtFirstOpen = latches_->processConfined && latches_->watchConfined;
+  }
+  if (script_.openingReachesElsewhere && message == script_.at) {
+    CallRecord::beforeReachingElsewhere();
   }
   call(Stop::openingMessage, message);
   return std::make_unique<StallingFile>(*this, message);
@@ -425,6 +431,20 @@ const DiskCase DISK_CASES[] = {
      1,
      true,
      "opening 2.CNM"},
+    // The watch starts while the link is opened; the message it opened is
+    // watched from then on, through its reading and its closing.
+    {"aLinkedMessageIsWatchedWhileItIsRead",
+     true,
+     {3, Stop::reading, 2, 0ms, false, true},
+     1,
+     true,
+     "reading 2.CNM"},
+    {"aLinkedMessageIsWatchedWhileItIsClosed",
+     true,
+     {3, Stop::closingMessage, 2, 0ms, false, true},
+     1,
+     true,
+     "closing 2.CNM"},
 };
 
 class OnALocalDisk : public testing::TestWithParam<DiskCase> {};

@@ -53,6 +53,11 @@ class WatchedFolder : public MailFolder {
 
   int descriptor() const override { return folder_->descriptor(); }
 
+  void closeSearch() override {
+    Marked call(FolderCall::closingFolder);
+    folder_->closeSearch();
+  }
+
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
     std::unique_ptr<MessageFile> file;
     {

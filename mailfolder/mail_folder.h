@@ -20,6 +20,11 @@ class MailFolder {
   // The open folder's descriptor, to be kept when others are closed; -1 for
   // none.
   virtual int descriptor() const { return -1; }
+  // Ends the search on a folder that only threads with a descriptor table of
+  // their own still open messages in: the calling thread's descriptor of the
+  // folder is closed now, theirs with them. Their copy holds the folder, so
+  // they may go on opening.
+  virtual void closeSearch() {}
 };
 
 // True for names ending in ".CNM", the case of A-Z ignored.

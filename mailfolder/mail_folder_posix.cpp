@@ -58,9 +58,10 @@ class PosixMailFolder : public MailFolder {
   explicit PosixMailFolder(DIR* dir) : dir_(dir), dirFd_(dirfd(dir)) {}
   PosixMailFolder(const PosixMailFolder&) = delete;
   PosixMailFolder& operator=(const PosixMailFolder&) = delete;
-  ~PosixMailFolder() override { closedir(dir_); }
+  ~PosixMailFolder() override { closeDir(); }
 
   bool nextMessage(std::string& name) override {
+    if (dir_ == nullptr) return false;
     while (const dirent* entry = readdir(dir_)) {
       std::string_view found = entry->d_name;
       if (found.front() == '.' || !hasNewMailEnding(found)) continue;
@@ -89,7 +90,14 @@ class PosixMailFolder : public MailFolder {
 
   int descriptor() const override { return dirFd_; }
 
+  void closeSearch() override { closeDir(); }
+
  private:
+  void closeDir() {
+    if (dir_ != nullptr) closedir(dir_);
+    dir_ = nullptr;
+  }
+
   // The directory entry's type tells in most cases; a link or an unknown type
   // needs a look at what the name leads to.
   bool isRegularFile(const dirent& entry) const {
@@ -104,7 +112,7 @@ class PosixMailFolder : public MailFolder {
     return fstatat(dirFd_, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
   }
 
-  DIR* dir_;   // the search: one thread only
+  DIR* dir_;   // the search: one thread only; null once closed
   int dirFd_;  // for opening, from any thread
 };
 

@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "mailfolder/message_calls.h"
 
+// O_LARGEFILE as the C library's openat adds it: on a 32-bit system a file
+// over 2 GiB opens.
 int openMessageAt(int folder, const char* name, int flags) {
-  return static_cast<int>(syscall(SYS_openat, folder, name, flags));
+  return static_cast<int>(syscall(SYS_openat, folder, name, flags | O_LARGEFILE));
 }
 
 ssize_t readMessageBytes(int fd, char* buffer, std::size_t size) {

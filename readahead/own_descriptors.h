@@ -6,6 +6,7 @@
 // what the reader opens stays its own.
 #pragma once
 
-// For the calling thread; nothing where the system has no such copy. Its
-// failure costs only time.
-void useOwnDescriptorTable();
+// For the calling thread; true when it now has a table of its own. Where the
+// system has no such copy, or the copy fails, the thread goes on with the
+// shared one, which costs only time.
+bool useOwnDescriptorTable();

@@ -2,6 +2,6 @@
 
 #include "readahead/own_descriptors.h"
 
-void useOwnDescriptorTable() {
-  (void)unshare(CLONE_FILES);
+bool useOwnDescriptorTable() {
+  return unshare(CLONE_FILES) == 0;
 }

@@ -1,3 +1,5 @@
 #include "readahead/own_descriptors.h"
 
-void useOwnDescriptorTable() {}
+bool useOwnDescriptorTable() {
+  return false;
+}

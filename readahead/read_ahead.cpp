@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "deadline/call_clock.h"
 #include "readahead/cpu_relax.h"
@@ -162,7 +163,7 @@ struct ReadAhead::Window {
   // or lets go. The caller wakes one reader; a reader that finds more than
   // its own message waiting passes the wake on.
   void serve() {
-    useOwnDescriptorTable();
+    (useOwnDescriptorTable() ? ownTables : sharedTables).fetch_add(1);
     while (true) {
       std::size_t n = 0;
       if (!claim(n)) {
@@ -186,6 +187,10 @@ struct ReadAhead::Window {
   alignas(64) std::atomic<std::size_t> awaited{0};  // n + 1 while the caller waits for n
   std::atomic<bool> closed{false};
   alignas(64) std::atomic<std::size_t> slowReads{0};
+  // Readers that have started serving, with a descriptor table of their own
+  // or with the one the process shares.
+  std::atomic<std::size_t> ownTables{0};
+  std::atomic<std::size_t> sharedTables{0};
   Doorbell readers;  // readers sleep here when nothing is left to claim
   Doorbell caller;   // the caller sleeps here for the message it needs next
   // The caller's own.
@@ -203,6 +208,15 @@ ReadAhead::ReadAhead(std::shared_ptr<MailFolder> folder, ReadAheadPlan plan)
 ReadAhead::~ReadAhead() {
   window_->closed.store(true);
   window_->readers.ringAll();
+  // The last reader may be the one to let go of the folder. Where every
+  // reader holds it in a descriptor table of its own, that would close only
+  // its copy: this thread's is closed here. Which table a reader has it says
+  // first thing, before any call on the folder.
+  if (started_ == 0 || window_->folder == nullptr) return;
+  while (window_->ownTables.load() + window_->sharedTables.load() < started_) {
+    std::this_thread::yield();
+  }
+  if (window_->sharedTables.load() == 0) window_->folder->closeSearch();
 }
 
 // Lists names into the free slots, as far as the window goes or the folder

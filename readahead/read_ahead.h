@@ -65,7 +65,8 @@ class ReadAhead {
   ReadAhead(std::shared_ptr<MailFolder> folder, ReadAheadPlan plan);
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
-  // Lets the readers go and returns at once, even if one is stuck in a read.
+  // Lets the readers go and returns at once, even if one is stuck in a read:
+  // it waits only for readers just started to begin.
   ~ReadAhead();
 
   // Whether another message follows; lists ahead as far as the window goes.

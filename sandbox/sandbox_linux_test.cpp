@@ -391,9 +391,12 @@ const Attempt ATTEMPTS[] = {
     {"unshare", EPERM, NOT_TRIED, 0, [](const Scene&) { return unshare(CLONE_NEWUSER) == 0; }},
     {"unshare the file-system context with the descriptors", EPERM, NOT_TRIED, 0,
      [](const Scene&) { return unshare(CLONE_FILES | CLONE_FS) == 0; }},
-    {"unshare the descriptors with a bit above the low 32", EPERM, NOT_TRIED, 0,
+    // The top bit: above the low 32 where a long has 64, which a comparison of
+    // only those would miss.
+    {"unshare the descriptors with the top bit set", EPERM, NOT_TRIED, 0,
      [](const Scene&) {
-       return syscall(SYS_unshare, static_cast<unsigned long>(CLONE_FILES) | (1UL << 32)) == 0;
+       constexpr unsigned long TOP = 1UL << (8 * sizeof(unsigned long) - 1);
+       return syscall(SYS_unshare, static_cast<unsigned long>(CLONE_FILES) | TOP) == 0;
      }},
     {"load a BPF program", EPERM, NOT_TRIED, 0,
      [](const Scene&) { return syscall(SYS_bpf, 0, nullptr, 0) == 0; }},
