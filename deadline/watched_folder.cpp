@@ -65,7 +65,10 @@ class WatchedFolder : public MailFolder {
       file = folder_->openMessage(name);
     }
     // Until a watcher reads this thread's calls (and on readers, which have
-    // none), the file's own calls need no marking.
+    // none), the file's own calls need no marking. Timing starts only inside
+    // a call on the folder, and a thread reads and closes each message it
+    // opens before its next call there, so an unmarked file is never read
+    // while a watcher runs.
     if (file == nullptr || !CallRecord::timing()) return file;
     return std::make_unique<WatchedFile>(std::move(file), name);
   }
