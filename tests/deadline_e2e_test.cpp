@@ -120,6 +120,17 @@ void fillNew(const TempFolder& source) {
 }
 
 // The program on `folder`, with the deadline shortened for the test.
+// The key at the summary's prompt ends a report that a silent call cut
+// short, with status 1.
+void keyEndsWithStatusOne(PtySession& session) {
+  ASSERT_TRUE(session.waitForKeyWaitModes(true));
+  session.send(" ");
+  int status = -1;
+  ASSERT_TRUE(session.waitExit(status)) << "the process is still there after the key";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 Launch withShortDeadline(const std::string& folder) {
   Launch launch = launchOf({folder, "ann", "mercury"});
   launch.environment = {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)};
@@ -171,12 +182,7 @@ TEST_P(FolderStopsAnswering, TheReportEndsThereAndTheProcessIsGoneAfterTheKey) {
   std::string line = "tarnic: " + mount.folder() + ": no answer for 2 s while " + c.doing +
                      "; the report ends here\n  " + std::to_string(c.entriesShown) + SUMMARY_PROMPT;
   EXPECT_TRUE(screen.ends_with(line)) << screen;
-  ASSERT_TRUE(session->waitForKeyWaitModes(true));
-  session->send(" ");
-  int status = -1;
-  ASSERT_TRUE(session->waitExit(status)) << "the process is still there after the key";
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  ASSERT_NO_FATAL_FAILURE(keyEndsWithStatusOne(*session));
   EXPECT_FALSE(session->inKeyWaitModes()) << "the terminal's modes were not restored";
 }
 
@@ -227,12 +233,7 @@ TEST(FolderStopsAnswering, ALinkToASilentFileSystemEndsTheReportThereToo) {
                                           "report ends here\n  0" +
                                           SUMMARY_PROMPT))
       << session->screen();
-  ASSERT_TRUE(session->waitForKeyWaitModes(true));
-  session->send(" ");
-  int status = -1;
-  ASSERT_TRUE(session->waitExit(status)) << "the process is still there after the key";
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  ASSERT_NO_FATAL_FAILURE(keyEndsWithStatusOne(*session));
 }
 
 // The "Name:\tvalue" field `name` of every thread's status.
