@@ -3,7 +3,7 @@
 #include "app/login_time.h"
 #include "app/stuck_call_line.h"
 #include "console/page_pause.h"
-#include "deadline/watched_folder.h"
+#include "mailfolder/watched_folder.h"
 
 namespace {
 

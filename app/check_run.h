@@ -10,7 +10,7 @@
 #include "console/console_stream.h"
 #include "console/keyboard.h"
 #include "deadline/folder_watch.h"
-#include "deadline/watch_thread.h"
+#include "threads/watch_thread.h"
 #include "headers/message_headers.h"
 #include "mailfolder/mail_folder.h"
 #include "readahead/read_ahead.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "deadline/call_record.h"
-#include "readahead/reader_thread.h"
+#include "threads/reader_thread.h"
 
 // The default deadline: five seconds without an answer.
 constexpr std::chrono::milliseconds DEFAULT_DEADLINE{5000};

@@ -20,7 +20,7 @@
 #include "deadline/call_record.h"
 #include "headers/message_headers.h"
 #include "mailfolder/mail_folder.h"
-#include "readahead/reader_thread.h"
+#include "threads/reader_thread.h"
 #include "readahead/usable_cpus.h"
 
 // The defaults come from timing folders of 1,000 to 100,000 messages: with a

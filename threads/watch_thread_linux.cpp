@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "deadline/watch_thread.h"
+#include "threads/watch_thread.h"
 
 namespace {
 

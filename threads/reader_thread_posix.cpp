@@ -5,7 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include "readahead/reader_thread.h"
+#include "threads/reader_thread.h"
 
 bool startReaderThread(std::function<void()> work) {
   sigset_t all;

@@ -1,6 +1,6 @@
 // A reader thread on Windows: console control events come on a thread of the
 // system's own, so there is no signal mask to set.
-#include "readahead/reader_thread.h"
+#include "threads/reader_thread.h"
 
 bool startReaderThread(std::function<void()> work) {
   return startDetachedThread(std::move(work));

@@ -1,4 +1,4 @@
-#include "readahead/reader_thread.h"
+#include "threads/reader_thread.h"
 
 #include <system_error>
 #include <thread>

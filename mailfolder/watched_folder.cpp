@@ -1,4 +1,4 @@
-#include "deadline/watched_folder.h"
+#include "mailfolder/watched_folder.h"
 
 #include "deadline/call_record.h"
 
