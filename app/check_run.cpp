@@ -58,10 +58,15 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
   if (!options.hideWhenEmpty) open();
 
   unsigned long count = 0;
-  // Where a call did not return, the report ends with the entries shown.
-  auto endReport = [&](const StuckCall* stuck) {
-    if (stuck != nullptr && context.errors != nullptr) {
-      printStuckCall(*context.errors, arguments.mailPath, context.deadline, *stuck);
+  // Where a call did not return or the reading ended early, the report ends
+  // with the entries shown.
+  auto endReport = [&](const StuckCall* stuck, ReadingEnd end) {
+    if (context.errors != nullptr) {
+      if (stuck != nullptr) {
+        printStuckCall(*context.errors, arguments.mailPath, context.deadline, *stuck);
+      } else {
+        printReadingEnd(*context.errors, arguments.mailPath, end);
+      }
     }
     if (opened && !report.failed()) {
       report.text("  ").number(count);
@@ -69,11 +74,34 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
       report.lineEnd().lineEnd();
     }
   };
+  auto showEntries = [&](MessageSource& messages) {
+    if (messages.hasNext() && options.hideWhenEmpty) open();
+    // A report that cannot be written ends the check: nothing more is read
+    // and nobody is asked for a key in front of a blank screen.
+    MessageSummary summary;
+    while (!report.failed() && messages.next(summary)) {
+      pager.count(printEntry(++count, summary, options, report));
+      pager.pauseIfPageFull();
+    }
+  };
+
+  if (context.messages != nullptr) {
+    MessageSource& messages = *context.messages;
+    // The opening lines for -h wait only for the first answer; a folder held
+    // by an earlier run shows them too, with the line that says why.
+    if (messages.end() == ReadingEnd::folderHeld && !opened) open();
+    showEntries(messages);
+    ReadingEnd end = messages.end();
+    const std::optional<StuckCall>& stuck = messages.stuck();
+    endReport(stuck ? &*stuck : nullptr, end);
+    return end == ReadingEnd::complete ? CheckResult::complete : CheckResult::incomplete;
+  }
+
   // A call stuck on this thread is seen from the watching thread, which
   // ends the check and the process there; this thread goes no further.
   FolderWatch watch(WatchPlan{context.deadline, context.startWatch, context.confineThread},
                     [&](const StuckCall& stuck) {
-                      endReport(&stuck);
+                      endReport(&stuck, ReadingEnd::noAnswer);
                       if (context.endProcess) context.endProcess(CheckResult::incomplete);
                     });
   // A folder on this machine's disks answers or fails: it needs no watching
@@ -88,26 +116,18 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
   int folderDescriptor = folder ? folder->descriptor() : -1;
   // Starts no reader yet: they come with the first message read.
   auto messages = std::make_unique<ReadAhead>(std::move(folder), std::move(plan));
-  bool hasMail = messages->hasNext();
   // A message is about to be opened: everything the check needs beyond
   // reading is open now, and the rest is given up, by the watching thread too.
-  if (hasMail && context.confine) {
+  if (messages->hasNext() && context.confine) {
     context.confine(folderDescriptor);
     watch.confineWatchingThread();
   }
-  if (hasMail && options.hideWhenEmpty) open();
-  // A report that cannot be written ends the check: nothing more is read and
-  // nobody is asked for a key in front of a blank screen.
-  MessageSummary summary;
-  while (!report.failed() && messages->next(summary)) {
-    pager.count(printEntry(++count, summary, options, report));
-    pager.pauseIfPageFull();
-  }
+  showEntries(*messages);
   // A reader's call that did not return: the caller gave up waiting for it.
   std::optional<StuckCall> stuck = messages->stuck();
   // Lets go of the folder, and of readers without waiting for them.
   messages.reset();
 
-  endReport(stuck ? &*stuck : nullptr);
+  endReport(stuck ? &*stuck : nullptr, stuck ? ReadingEnd::noAnswer : ReadingEnd::complete);
   return stuck ? CheckResult::incomplete : CheckResult::complete;
 }

@@ -10,10 +10,11 @@
 #include "console/console_stream.h"
 #include "console/keyboard.h"
 #include "deadline/folder_watch.h"
-#include "threads/watch_thread.h"
 #include "headers/message_headers.h"
 #include "mailfolder/mail_folder.h"
+#include "readahead/message_source.h"
 #include "readahead/read_ahead.h"
+#include "threads/watch_thread.h"
 
 // How a check ended: with every message, or without the rest of them when a
 // call on the folder or a message did not return within the deadline.
@@ -50,6 +51,10 @@ struct CheckContext {
   // Called on the watching thread once it has ended the check there, because
   // a call on this thread did not return: ends the process.
   std::function<void(CheckResult)> endProcess = nullptr;
+  // The messages as another process reads them, where one does: the check
+  // then makes no call on the folder itself, and opens, watches and confines
+  // nothing (the caller has). Null: the folder is read here.
+  std::unique_ptr<MessageSource> messages = nullptr;
 };
 
 // Runs the whole check.

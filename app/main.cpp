@@ -19,6 +19,7 @@
 #include "console/descriptor_output.h"
 #include "console/keyboard.h"
 #include "deadline/local_disk.h"
+#include "helper/read_in_helper.h"
 #include "sandbox/sandbox.h"
 
 namespace {
@@ -70,6 +71,24 @@ int main(int argc, char** argv) {
     return EXIT_USAGE;
   }
 
+  SteadyClock::duration deadline = deadlineFromEnvironment();
+  // A folder whose file system may go silent is read by a helper process,
+  // started while this process has one thread and before anything else, so
+  // that it inherits nothing that matters: this process then makes no call
+  // on the folder and ends whatever its file system does.
+  HelperMessages handed;
+  if (!folderOnLocalDisk(arguments.mailPath)) {
+    HelperReading reading{arguments.mailPath, openMailFolder};
+    reading.deadline = deadline;
+    reading.confine = [](int folderDescriptor, std::span<const int> keep) {
+      std::vector<int> kept(keep.begin(), keep.end());
+      kept.push_back(folderDescriptor);
+      closeDescriptorsExcept(kept);
+      confineProcess(folderDescriptor);
+    };
+    handed = readInHelper(reading);
+  }
+
   std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();
   auto confine = [&keyboard](int folderDescriptor) {
     const int kept[] = {keyboard->descriptor(), folderDescriptor};
@@ -77,7 +96,16 @@ int main(int argc, char** argv) {
     confineProcess(folderDescriptor);
   };
   CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confine};
-  context.deadline = deadlineFromEnvironment();
+  context.deadline = deadline;
+  if (handed.source != nullptr) {
+    // From here on this process only writes, reads keys and the helper's
+    // pipe: the login time's zone is loaded, then nothing more is opened.
+    (void)currentLocalTime();
+    const int kept[] = {keyboard->descriptor(), handed.input};
+    closeDescriptorsExcept(kept);
+    confineReportProcess();
+    context.messages = std::move(handed.source);
+  }
   context.confineThread = [] { (void)confineCallingThread(); };
   context.onLocalDisk = folderOnLocalDisk;
   context.errors = &errorStream;

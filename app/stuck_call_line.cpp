@@ -43,3 +43,15 @@ void printStuckCall(ConsoleStream& errors, const std::string& mailPath,
   errors.text(" s while ").text(callText(stuck.what)).textMaskingControls(stuck.name);
   errors.text("; the report ends here").lineEnd();
 }
+
+void printReadingEnd(ConsoleStream& errors, const std::string& mailPath, ReadingEnd end) {
+  const char* why = nullptr;
+  if (end == ReadingEnd::readerLost) {
+    why = ": the process reading the folder ended before it had finished";
+  } else if (end == ReadingEnd::folderHeld) {
+    why = ": an earlier check still waits for an answer from this folder's file system";
+  }
+  if (why == nullptr) return;
+  errors.text("tarnic: ").textMaskingControls(mailPath).text(why);
+  errors.text("; the report ends here").lineEnd();
+}

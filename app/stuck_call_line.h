@@ -5,8 +5,14 @@
 
 #include "console/console_stream.h"
 #include "deadline/call_record.h"
+#include "readahead/message_source.h"
 
 // For example "tarnic: /home/ann/mail/new: no answer for 5 s while reading
 // 0040.CNM; the report ends here".
 void printStuckCall(ConsoleStream& errors, const std::string& mailPath,
                     SteadyClock::duration deadline, const StuckCall& stuck);
+
+// The line for a reading that ended early otherwise: the helper process
+// that read the folder ended before it had finished, or an earlier run's
+// helper still waits on the folder. Nothing for other ends.
+void printReadingEnd(ConsoleStream& errors, const std::string& mailPath, ReadingEnd end);

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "deadline/call_board.h"
 #include "deadline/call_clock.h"
 
 namespace {
@@ -28,6 +29,7 @@ void CallRecord::beginCall(FolderCall what, const std::string* name) {
   record->what_.store(what, std::memory_order_relaxed);
   record->name_.store(name, std::memory_order_relaxed);
   record->inCall_ = true;
+  if (record->board_ != nullptr) record->board_->beginCall(what, name);
   if (record->timed_) record->started_.store(ticksNow(), std::memory_order_release);
 }
 
@@ -35,13 +37,14 @@ void CallRecord::endCall() {
   CallRecord* record = tCurrent;
   if (record == nullptr) return;
   record->inCall_ = false;
+  if (record->board_ != nullptr) record->board_->endCall();
   if (!record->timed_) return;
   if (record->started_.exchange(IDLE, std::memory_order_acq_rel) == TAKEN_OVER) waitForTheEnd();
 }
 
 bool CallRecord::timing() {
   CallRecord* record = tCurrent;
-  return record != nullptr && record->timed_;
+  return record != nullptr && (record->timed_ || record->board_ != nullptr);
 }
 
 void CallRecord::startTiming() {

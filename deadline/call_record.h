@@ -18,6 +18,8 @@
 
 using SteadyClock = std::chrono::steady_clock;
 
+class CallBoard;
+
 // The kinds of call, as the line about a stuck one names them.
 enum class FolderCall : std::uint8_t {
   openingFolder,
@@ -70,6 +72,9 @@ class CallRecord {
   // On the thread the record is used on: from now on a watcher reads it, so
   // calls are timed; a call in progress counts from now.
   void startTiming();
+  // Before the first call: every call is also shown on `board`, where
+  // another process watches it.
+  void showOn(CallBoard* board) { board_ = board; }
 
   // For the watcher: when the call in progress has run for `deadline`, takes
   // it over and returns it; otherwise nothing, and `checkAgain` is when it
@@ -89,6 +94,7 @@ class CallRecord {
   // Used only on the thread the record belongs to.
   bool timed_ = false;
   bool inCall_ = false;
+  CallBoard* board_ = nullptr;
   void (*reachAct_)(void*) = nullptr;
   void* reachContext_ = nullptr;
 };

@@ -22,11 +22,16 @@ TEST(MountTypes, AMountIsFoundByItsIdWhateverItsOptionalFields) {
     std::optional<std::string> type;
   };
   const Case cases[] = {
-      {22, "ext4"},        {40, "nfs4"}, {41, "fuse.sshfs"}, {42, "btrfs"},
-      {43, "tmpfs"},       {146, "9p"},  {45, std::nullopt},  // no separator: the line cannot be
-                                                              // read
-      {4, std::nullopt},                                      // not a prefix of 40 or 41
-      {14, std::nullopt},                                     // nor a suffix of 146
+      {22, "ext4"},
+      {40, "nfs4"},
+      {41, "fuse.sshfs"},
+      {42, "btrfs"},
+      {43, "tmpfs"},
+      {146, "9p"},
+      {45, std::nullopt},  // no separator: the line cannot be
+                           // read
+      {4, std::nullopt},   // not a prefix of 40 or 41
+      {14, std::nullopt},  // nor a suffix of 146
       {999, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -153,7 +153,9 @@ struct ReadAhead::Window {
   // Reads message n into its slot and hands it over.
   void read(std::size_t n) {
     Slot& s = slot(n);
-    if (readMessage(*folder, s.name, s.summary, &s.callBegan) >= slowRead) slowReads.fetch_add(1);
+    std::atomic<std::int64_t>& began =
+        board != nullptr ? board->beginMessage(n, s.name) : s.callBegan;
+    if (readMessage(*folder, s.name, s.summary, &began) >= slowRead) slowReads.fetch_add(1);
     s.ready.store(n + 1);
     if (awaited.load() == n + 1) caller.ringOne();
   }
@@ -181,7 +183,8 @@ struct ReadAhead::Window {
   std::size_t size;
   std::unique_ptr<Slot[]> slots;
   std::int64_t slowRead = 0;
-  bool spin = false;  // set before the first reader starts
+  CallBoard* board = nullptr;  // where readers show their calls, if anywhere
+  bool spin = false;           // set before the first reader starts
   alignas(64) std::atomic<std::size_t> listed{0};
   alignas(64) std::atomic<std::size_t> claimed{0};
   alignas(64) std::atomic<std::size_t> awaited{0};  // n + 1 while the caller waits for n
@@ -203,6 +206,8 @@ ReadAhead::ReadAhead(std::shared_ptr<MailFolder> folder, ReadAheadPlan plan)
           std::move(folder), std::min(plan.window, std::max(FIRST_SLOTS, plan.startAbove + 1)))),
       plan_(std::move(plan)) {
   window_->slowRead = plan_.slowRead.count();
+  window_->board = plan_.board;
+  if (plan_.board != nullptr) plan_.window = std::min(plan_.window, BOARD_SLOTS);
 }
 
 ReadAhead::~ReadAhead() {

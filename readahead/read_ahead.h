@@ -17,11 +17,13 @@
 #include <memory>
 #include <optional>
 
+#include "deadline/call_board.h"
 #include "deadline/call_record.h"
 #include "headers/message_headers.h"
 #include "mailfolder/mail_folder.h"
-#include "threads/reader_thread.h"
+#include "readahead/message_source.h"
 #include "readahead/usable_cpus.h"
+#include "threads/reader_thread.h"
 
 // The defaults come from timing folders of 1,000 to 100,000 messages: with a
 // warm cache two readers keep up with the report and more only contend; on a
@@ -56,9 +58,12 @@ struct ReadAheadPlan {
   // itself. Only where no read can hang: a read that hangs on the caller's
   // thread would hold back the entries before it, which readers have ready.
   bool helpWhileWaiting = false;
+  // Where the readers show their calls to another process; none: only here.
+  // With one the window holds at most BOARD_SLOTS messages.
+  CallBoard* board = nullptr;
 };
 
-class ReadAhead {
+class ReadAhead : public MessageSource {
  public:
   // Starts nothing yet: readers start on the first call to `next` that finds
   // enough messages. `folder` may be null (no folder: no messages).
@@ -67,16 +72,17 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
   // Lets the readers go and returns at once, even if one is stuck in a read:
   // it waits only for readers just started to begin.
-  ~ReadAhead();
+  ~ReadAhead() override;
 
   // Whether another message follows; lists ahead as far as the window goes.
-  bool hasNext();
+  bool hasNext() override;
   // The next message's summary (empty values for a file that cannot be
   // opened); false when none is left. Waits for that message only, and gives
   // up on it when a reader's call has not returned within the deadline.
-  bool next(MessageSummary& summary);
+  bool next(MessageSummary& summary) override;
+  ReadingEnd end() const override { return stuck_ ? ReadingEnd::noAnswer : ReadingEnd::complete; }
   // The reader's call given up on, once `next` has.
-  const std::optional<StuckCall>& stuck() const { return stuck_; }
+  const std::optional<StuckCall>& stuck() const override { return stuck_; }
 
   std::size_t readersStarted() const { return started_; }
 

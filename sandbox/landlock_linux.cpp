@@ -6,11 +6,13 @@
 // folder) keep working.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -57,20 +59,43 @@ class Descriptor {
   int fd_;
 };
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool sameFile(const struct statx& a, const struct statx& b) {
+  return a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor &&
+         a.stx_ino == b.stx_ino;
+}
+
+// Opens `name` in `root` for a rule, from the kernel's caches alone: a
+// top-level entry may be the mount of a network file system that no longer
+// answers, and the check must not wait on it. One not cached gets no rule.
+long openCached(int root, const char* name) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_CACHED;
+  long fd = syscall(SYS_openat2, root, name, &how, sizeof how);
+  // A kernel before 5.12 cannot say: it looks, as it always did.
+  if (fd < 0 && (errno == ENOSYS || errno == EINVAL)) fd = openat(root, name, O_PATH | O_CLOEXEC);
+  return fd;
+}
+
+// Its type and identity as the kernel holds them, without asking the file
+// system to refresh them.
+bool cachedStatus(int fd, const char* name, int flags, struct statx& status) {
+  return statx(fd, name, flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &status) == 0;
 }
 
 // Reading beneath `name` in the root: a folder, or a file; never /dev, by
 // its name or through a link to it. One that cannot be opened stays closed.
-void grantReading(int ruleset, int root, const char* name, const struct stat& devices,
+void grantReading(int ruleset, int root, const char* name, const struct statx& devices,
                   std::uint64_t rights) {
-  Descriptor entry(openat(root, name, O_PATH | O_CLOEXEC));
-  struct stat status {};
-  if (entry.get() < 0 || fstat(entry.get(), &status) != 0 || sameFile(status, devices)) return;
-  if (S_ISREG(status.st_mode)) {
+  Descriptor entry(openCached(root, name));
+  struct statx status {};
+  if (entry.get() < 0 || !cachedStatus(entry.get(), "", AT_EMPTY_PATH, status) ||
+      sameFile(status, devices)) {
+    return;
+  }
+  if (S_ISREG(status.stx_mode)) {
     rights &= landlock::READ_FILE;  // a folder's rights do not apply to a file
-  } else if (!S_ISDIR(status.st_mode)) {
+  } else if (!S_ISDIR(status.stx_mode)) {
     return;
   }
   PathBeneath rule{rights, entry.get()};
@@ -80,8 +105,8 @@ void grantReading(int ruleset, int root, const char* name, const struct stat& de
 void grantReadingOutsideDevices(int ruleset, std::uint64_t rights) {
   DIR* root = opendir("/");
   if (root == nullptr) return;
-  struct stat devices {};
-  if (stat("/dev", &devices) != 0) devices = {};
+  struct statx devices {};
+  if (!cachedStatus(AT_FDCWD, "/dev", 0, devices)) devices = {};
   while (const dirent* entry = readdir(root)) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;

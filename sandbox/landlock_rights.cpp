@@ -35,4 +35,12 @@ Rights rightsOf(long abi, bool filterRefusesTruncating) {
   return rights;
 }
 
+Rights nothingToOpenOf(long abi) {
+  // Truncating costs nothing to handle where nothing is opened.
+  Rights rights = rightsOf(abi, false);
+  if (abi >= 6) rights.handled.scoped = SCOPE_ABSTRACT_UNIX_SOCKET;
+  rights.readBeneath = 0;
+  return rights;
+}
+
 }  // namespace landlock

@@ -58,4 +58,11 @@ struct Rights {
 // up to the root.
 Rights rightsOf(long abi, bool filterRefusesTruncating);
 
+// For a process that opens nothing at all once confined: every file-system
+// right version `abi` knows with nothing granted, no TCP, no abstract local
+// sockets beyond the process. Signals are left to the system call filter: a
+// helper started before the confinement must still be ended by this process's
+// end.
+Rights nothingToOpenOf(long abi);
+
 }  // namespace landlock

@@ -32,3 +32,9 @@ void confineProcess(int readFolder = -1);
 // thread is now confined; false where the system has no such restriction, or
 // the process has not confined itself yet.
 bool confineCallingThread();
+
+// For a process that reads the folder through a helper process and from
+// then on only writes its report, reads keys and the helper's pipe: the
+// same, but nothing at all may be opened. Descriptors already open keep
+// working.
+void confineReportProcess();

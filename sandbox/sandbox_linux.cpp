@@ -32,6 +32,14 @@ void confineProcess(int readFolder) {
   (void)allowOnlyCheckSystemCalls();
 }
 
+void confineReportProcess() {
+  loadLibraryData();
+  if (!refuseNewPrivileges()) return;
+  long abi = landlockVersionOfKernel();
+  if (abi >= 1) (void)restrictWithLandlock(landlock::nothingToOpenOf(abi));
+  (void)allowOnlyCheckSystemCalls();
+}
+
 bool confineCallingThread() {
   return refuseNewPrivileges() && restrictCallingThreadWithLandlock();
 }

@@ -9,6 +9,8 @@ void closeDescriptorsExcept(std::span<const int>) {}
 
 void confineProcess(int) {}
 
+void confineReportProcess() {}
+
 bool confineCallingThread() {
   return false;
 }

@@ -1,0 +1,61 @@
+#include "helper/folder_helper.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "helper/handover.h"
+#include "mailfolder/watched_folder.h"
+#include "threads/held_folder.h"
+
+namespace {
+
+// False once the other end has gone: nobody is left to read what follows.
+bool writeAll(int fd, const std::string& bytes) {
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void serveFolder(const HelperReading& reading, const std::string& folderKey, CallBoard& board,
+                 int output) {
+  int mark = markFolderRead(folderKey);
+  CallRecord record;
+  record.showOn(&board);
+  CallRecord::Use use(record);
+
+  std::unique_ptr<MailFolder> folder = openWatchedFolder(reading.openFolder, reading.mailPath);
+  int folderDescriptor = folder ? folder->descriptor() : -1;
+  ReadAheadPlan plan = reading.readAhead;
+  // The deadline is the other process's to keep; a read here never holds
+  // back entries that readers have ready.
+  plan.deadline.reset();
+  plan.helpWhileWaiting = false;
+  plan.board = &board;
+  ReadAhead messages(std::move(folder), std::move(plan));
+  if (messages.hasNext() && reading.confine) {
+    const int keep[] = {output, mark};
+    reading.confine(folderDescriptor, keep);
+  }
+  std::string bytes;
+  std::uint32_t count = 0;
+  MessageSummary summary;
+  while (messages.next(summary)) {
+    bytes.clear();
+    appendSummaryRecord(bytes, count++, summary);
+    if (!writeAll(output, bytes)) _exit(1);
+  }
+  bytes.clear();
+  appendEndRecord(bytes, count);
+  // The folder and the readers are left as they are: the process ends here.
+  _exit(writeAll(output, bytes) ? 0 : 1);
+}

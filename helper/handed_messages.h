@@ -1,0 +1,51 @@
+// The summaries a helper process hands over, as the check run takes them.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "deadline/call_board.h"
+#include "helper/handover.h"
+#include "readahead/message_source.h"
+#include "threads/helper_process.h"
+
+class HandedMessages : public MessageSource {
+ public:
+  // Reads the records from `input`; `board` shows the helper's calls. Owns
+  // the helper (null in tests: `input` is then closed by the caller) and the
+  // memory the board lives in.
+  HandedMessages(int input, const CallBoard& board, SteadyClock::duration deadline);
+  HandedMessages(std::unique_ptr<HelperProcess> helper, std::unique_ptr<SharedMemory> memory,
+                 const CallBoard& board, SteadyClock::duration deadline);
+  HandedMessages(const HandedMessages&) = delete;
+  HandedMessages& operator=(const HandedMessages&) = delete;
+  // Ends the helper without waiting for it.
+  ~HandedMessages() override;
+
+  bool hasNext() override;
+  bool next(MessageSummary& summary) override;
+  ReadingEnd end() const override { return end_; }
+  const std::optional<StuckCall>& stuck() const override { return stuck_; }
+
+ private:
+  // Until the next record has come, the helper has ended, or one of its
+  // calls has gone unanswered for the deadline; true for a summary.
+  bool await();
+  // The helper's call that holds up message `n` and has run for the
+  // deadline; otherwise, in `due`, when one could be.
+  std::optional<StuckCall> overdue(SteadyClock::time_point now, SteadyClock::time_point& due) const;
+  bool receive();
+
+  int input_;
+  std::unique_ptr<HelperProcess> helper_;
+  std::unique_ptr<SharedMemory> memory_;
+  const CallBoard& board_;
+  SteadyClock::duration deadline_;
+  HandoverReader reader_;
+  MessageSummary pending_;
+  bool hasPending_ = false;
+  bool ended_ = false;
+  bool closed_ = false;  // the pipe's end was met
+  ReadingEnd end_ = ReadingEnd::complete;
+  std::optional<StuckCall> stuck_;
+};

@@ -1,0 +1,42 @@
+#include <unistd.h>
+#include <cerrno>
+#include <new>
+#include <optional>
+
+#include "helper/folder_helper.h"
+#include "helper/handed_messages.h"
+#include "helper/read_in_helper.h"
+#include "threads/held_folder.h"
+#include "threads/helper_process.h"
+
+namespace {
+
+// Messages of a folder that an ended helper of an earlier run still waits on:
+// none, and why.
+class HeldFolder : public MessageSource {
+ public:
+  bool hasNext() override { return false; }
+  bool next(MessageSummary&) override { return false; }
+  ReadingEnd end() const override { return ReadingEnd::folderHeld; }
+  const std::optional<StuckCall>& stuck() const override { return none_; }
+
+ private:
+  std::optional<StuckCall> none_;
+};
+
+}  // namespace
+
+HelperMessages readInHelper(const HelperReading& reading) {
+  std::string key = folderKeyOf(reading.mailPath);
+  if (endedHelperStillHolds(key)) return {std::make_unique<HeldFolder>(), -1};
+  std::unique_ptr<SharedMemory> memory = SharedMemory::make(sizeof(CallBoard));
+  if (memory == nullptr) return {};
+  auto* board = new (memory->data()) CallBoard;
+  std::unique_ptr<HelperProcess> helper =
+      HelperProcess::start([&](int output) { serveFolder(reading, key, *board, output); });
+  if (helper == nullptr) return {};
+  int input = helper->input();
+  return {std::make_unique<HandedMessages>(std::move(helper), std::move(memory), *board,
+                                           reading.deadline),
+          input};
+}
