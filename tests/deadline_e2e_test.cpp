@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -251,9 +252,38 @@ std::vector<std::string> threadsField(pid_t pid, const std::string& name) {
   return values;
 }
 
-// Seen from outside while the summary waits: the watching thread, which ran
-// before the process confined itself, is confined as every other thread is.
-TEST(FolderStopsAnswering, TheWatchingThreadIsConfinedToo) {
+// The processes whose parent is `pid`.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = readAll(entry.path() / "stat");
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    if (fields >> state >> parent && parent == pid) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+// Where each descriptor of `pid` leads.
+std::vector<std::string> descriptorsOf(pid_t pid) {
+  std::vector<std::string> targets;
+  std::error_code error;
+  std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+    targets.push_back(std::filesystem::read_symlink(fd.path(), error).string());
+  }
+  return targets;
+}
+
+// Seen from outside while the summary waits: the process that shows the
+// report and the helper that reads the folder are both confined, on every
+// thread.
+TEST(FolderStopsAnswering, BothProcessesAreConfined) {
   if (!TARNIC_CONFINED) GTEST_SKIP() << "this build does not confine the program";
   TempFolder source;
   fillNew(source);
@@ -263,11 +293,16 @@ TEST(FolderStopsAnswering, TheWatchingThreadIsConfinedToo) {
   if (!why.empty()) GTEST_SKIP() << why;
   session.emplace(launchOf({mount.folder(), "ann", "mercury"}));
   ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, 10000)) << session->screen();
-  std::vector<std::string> privileges = threadsField(session->pid(), "NoNewPrivs");
-  EXPECT_GE(privileges.size(), 2u) << "no watching thread";
-  for (const std::string& value : privileges) EXPECT_EQ(value, "1");
-  if (TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
-    for (const std::string& value : threadsField(session->pid(), "Seccomp")) EXPECT_EQ(value, "2");
+  std::vector<pid_t> processes = childrenOf(session->pid());
+  ASSERT_EQ(processes.size(), 1u) << "no helper reads the folder";
+  processes.push_back(session->pid());
+  for (pid_t pid : processes) {
+    std::vector<std::string> privileges = threadsField(pid, "NoNewPrivs");
+    EXPECT_FALSE(privileges.empty());
+    for (const std::string& value : privileges) EXPECT_EQ(value, "1") << pid;
+    if (TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
+      for (const std::string& value : threadsField(pid, "Seccomp")) EXPECT_EQ(value, "2") << pid;
+    }
   }
   session->send(" ");
   int status = -1;
@@ -275,29 +310,178 @@ TEST(FolderStopsAnswering, TheWatchingThreadIsConfinedToo) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// A server that has taken the request and never answers it: the report ends
-// and the summary takes its key all the same, but no signal ends the stuck
-// call, so the process goes only once the file system does.
-TEST(FolderStopsAnswering, AHeldRequestKeepsTheProcessOnlyUntilTheFileSystemGoes) {
+struct HoldCase {
+  const char* name;
+  std::string operation;  // the request stallfs takes and never answers
+  std::string path;
+  int entriesShown;
+  std::string doing;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const HoldCase HOLD_CASES[] = {
+    {"lookingUpTheFolder", "getattr", "/new", 0, "opening the folder"},
+    {"openingTheFolder", "opendir", "/new", 0, "opening the folder"},
+    {"listing", "readdir", "/new", 0, "listing the folder"},
+    {"openingTheFirst", "open", "/new/0001.CNM", 0, "opening 0001.CNM"},
+    {"readingTheFirst", "read", "/new/0001.CNM", 0, "reading 0001.CNM"},
+    {"openingTheThird", "open", "/new/0003.CNM", 2, "reading 0003.CNM"},
+    {"readingTheThird", "read", "/new/0003.CNM", 2, "reading 0003.CNM"},
+    {"openingTheFortieth", "open", "/new/0040.CNM", 39, "reading 0040.CNM"},
+    {"readingTheFortieth", "read", "/new/0040.CNM", 39, "reading 0040.CNM"},
+};
+
+// Forty messages, 0001.CNM to 0040.CNM, whose subjects are their numbers.
+void fillForty(const TempFolder& source) {
+  std::filesystem::create_directory(source.path() / "new");
+  for (int n = 1; n <= 40; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.CNM", n);
+    std::string s = std::to_string(n);
+    source.message(std::string("new/") + name, "day " + s, "subject " + s, "from " + s);
+  }
+}
+
+// Until the summary's prompt shows, or the page prompt after `pages` others.
+bool waitForPrompt(PtySession& session, std::size_t pages, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    session.drain(20);
+    const std::string& screen = session.screen();
+    if (screen.ends_with(SUMMARY_PROMPT)) return true;
+    if (screen.ends_with(PAGE_PROMPT) && count(screen, PAGE_PROMPT) == pages + 1) return true;
+  }
+  return false;
+}
+
+class FolderHoldsARequest : public testing::TestWithParam<HoldCase> {};
+
+// A server that has taken a request and never answers it: no signal ends the
+// call that waits for it. The report ends all the same, and after the key the
+// process the shell waits for is gone at once, while the helper that made the
+// call stays behind holding nothing of the terminal. A second run on the same
+// folder does not wait for it again.
+TEST_P(FolderHoldsARequest, TheProcessIsGoneAtTheKeyAndASecondRunEndsAtOnce) {
+  const HoldCase& c = GetParam();
+  for (bool continuous : {true, false}) {
+    SCOPED_TRACE(continuous ? "-c" : "paged");
+    TempFolder source;
+    fillForty(source);
+    std::string why;
+    std::optional<PtySession> again;
+    std::optional<PtySession> session;
+    StallingMount mount(source, "hold", c.operation, c.path, why);
+    if (!why.empty()) GTEST_SKIP() << why;
+    Launch launch = withShortDeadline(mount.folder());
+    if (continuous) launch.arguments.insert(launch.arguments.begin(), "-c");
+    session.emplace(launch);
+    std::vector<pid_t> helpers;
+    for (std::size_t pages = 0;; ++pages) {
+      ASSERT_TRUE(waitForPrompt(*session, pages, DEADLINE_MS + 10000)) << session->screen();
+      if (helpers.empty()) helpers = childrenOf(session->pid());
+      if (session->screen().ends_with(SUMMARY_PROMPT)) break;
+      ASSERT_TRUE(session->screen().ends_with(PAGE_PROMPT)) << session->screen();
+      ASSERT_TRUE(session->waitForKeyWaitModes(true));
+      session->send(" ");
+    }
+    std::string screen = session->screen();
+    // A server that holds one request answers none after it: readers ahead
+    // of the report may have been the first to meet it, on an earlier message.
+    int shown = static_cast<int>(count(screen, "\tSubject:\t"));
+    std::string doing = c.doing;
+    if (c.path != "/new") {
+      EXPECT_LE(shown, c.entriesShown);
+      char name[16];
+      std::snprintf(name, sizeof name, "%04d.CNM", shown + 1);
+      std::smatch call;
+      std::regex_search(screen, call, std::regex("while (listing the folder|opening|reading)"));
+      doing = call.size() > 1 && call[1] != "listing the folder"
+                  ? call[1].str() + " " + name
+                  : std::string("listing the folder");
+    } else {
+      EXPECT_EQ(shown, c.entriesShown);
+    }
+    std::string line = "tarnic: " + mount.folder() + ": no answer for 2 s while " + doing +
+                       "; the report ends here\n  " + std::to_string(shown) + SUMMARY_PROMPT;
+    EXPECT_TRUE(screen.ends_with(line)) << screen;
+    ASSERT_EQ(helpers.size(), 1u) << "no helper read the folder";
+    ASSERT_TRUE(session->waitForKeyWaitModes(true));
+    session->send(" ");
+    int status = -1;
+    ASSERT_TRUE(session->waitExit(status, 1000)) << "the process stayed after the key";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(session->inKeyWaitModes()) << "the terminal's modes were not restored";
+    // The helper stays while the server holds its call, with no descriptor
+    // of the terminal.
+    for (const std::string& target : descriptorsOf(helpers.front())) {
+      EXPECT_FALSE(target.starts_with("/dev/pts") || target == "/dev/ptmx" || target == "/dev/tty")
+          << target;
+    }
+    auto start = std::chrono::steady_clock::now();
+    again.emplace(withShortDeadline(mount.folder()));
+    ASSERT_TRUE(again->waitFor(SUMMARY_PROMPT, DEADLINE_MS)) << again->screen();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(DEADLINE_MS));
+    EXPECT_TRUE(again->screen().ends_with(
+        "tarnic: " + mount.folder() +
+        ": an earlier check still waits for an answer from this folder's file system; the "
+        "report ends here\n  0" +
+        SUMMARY_PROMPT))
+        << again->screen();
+    EXPECT_TRUE(childrenOf(again->pid()).empty()) << "a second helper was started";
+    again->send(" ");
+    ASSERT_TRUE(again->waitExit(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    again.reset();
+    mount.stopServer();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FolderHoldsARequest, testing::ValuesIn(HOLD_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// With the report on a pipe, the pipe's reader sees its end as the process
+// the shell waits for ends, though the helper stays behind.
+TEST(FolderHoldsARequest, APipeOnStandardOutputSeesItsEnd) {
   TempFolder source;
   fillNew(source);
   std::string why;
-  std::optional<PtySession> session;
   StallingMount mount(source, "hold", "read", "/new/0002.CNM", why);
   if (!why.empty()) GTEST_SKIP() << why;
-  session.emplace(withShortDeadline(mount.folder()));
-  ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session->screen();
-  EXPECT_TRUE(session->screen().ends_with("while reading 0002.CNM; the report ends here\n  1" +
-                                          SUMMARY_PROMPT))
-      << session->screen();
-  ASSERT_TRUE(session->waitForKeyWaitModes(true));
-  session->send(" ");
-  ASSERT_TRUE(session->waitForKeyWaitModes(false)) << "the key was not taken";
-  mount.stopServer();
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::string program = programPath();
+  std::string folder = mount.folder();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[0]);
+    close(ends[1]);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    setsid();
+    setenv("TARNIC_TEST_DEADLINE_MS", std::to_string(DEADLINE_MS).c_str(), 1);
+    execl(program.c_str(), program.c_str(), "-c", folder.c_str(), "ann", "mercury",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  std::string report;
+  char block[4096];
+  ssize_t n = 0;
+  auto start = std::chrono::steady_clock::now();
+  while ((n = read(ends[0], block, sizeof block)) > 0)
+    report.append(block, static_cast<std::size_t>(n));
+  close(ends[0]);
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(DEADLINE_MS + 5000));
   int status = -1;
-  ASSERT_TRUE(session->waitExit(status)) << "the process stayed after the file system went";
-  EXPECT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(report.ends_with("  1 New message(s).  Press any key to continue...\n\n")) << report;
+  mount.stopServer();
 }
 
 }  // namespace
