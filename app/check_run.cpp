@@ -93,7 +93,7 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
     showEntries(messages);
     ReadingEnd end = messages.end();
     const std::optional<StuckCall>& stuck = messages.stuck();
-    endReport(stuck ? &*stuck : nullptr, end);
+    endReport(end == ReadingEnd::noAnswer && stuck ? &*stuck : nullptr, end);
     return end == ReadingEnd::complete ? CheckResult::complete : CheckResult::incomplete;
   }
 

@@ -440,4 +440,101 @@ TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
   }
 }
 
+// Messages handed over by another process, as scripted: `count` summaries,
+// then the end.
+class ScriptedSource : public MessageSource {
+ public:
+  ScriptedSource(int count, ReadingEnd end, std::optional<StuckCall> stuck = std::nullopt)
+      : count_(count), end_(end), stuck_(std::move(stuck)) {}
+  bool hasNext() override { return given_ < count_; }
+  bool next(MessageSummary& summary) override {
+    if (given_ == count_) return false;
+    std::string n = std::to_string(++given_);
+    summary = {"d" + n, "s" + n, "f" + n};
+    return true;
+  }
+  ReadingEnd end() const override { return given_ < count_ ? ReadingEnd::complete : end_; }
+  const std::optional<StuckCall>& stuck() const override { return stuck_; }
+
+ private:
+  int count_;
+  int given_ = 0;
+  ReadingEnd end_;
+  std::optional<StuckCall> stuck_;
+};
+
+struct HandedCase {
+  const char* name;
+  int count;
+  ReadingEnd end;
+  bool hide;
+  CheckResult result;
+  std::string errorLine;  // empty: none
+  bool summaryShown;
+};
+
+void PrintTo(const HandedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const std::string HANDED_PATH = "/home/ann/newmail";
+const HandedCase HANDED_CASES[] = {
+    {"complete", 2, ReadingEnd::complete, false, CheckResult::complete, "", true},
+    {"emptyAndHidden", 0, ReadingEnd::complete, true, CheckResult::complete, "", false},
+    {"noAnswer", 1, ReadingEnd::noAnswer, false, CheckResult::incomplete,
+     "tarnic: " + HANDED_PATH +
+         ": no answer for 5 s while reading 0002.CNM; the report ends here\n",
+     true},
+    {"helperLost", 2, ReadingEnd::readerLost, false, CheckResult::incomplete,
+     "tarnic: " + HANDED_PATH +
+         ": the process reading the folder ended before it had finished; the report ends here\n",
+     true},
+    // A held folder shows the opening lines even with -h: the check could
+    // not tell whether there is mail.
+    {"heldAndHidden", 0, ReadingEnd::folderHeld, true, CheckResult::incomplete,
+     "tarnic: " + HANDED_PATH +
+         ": an earlier check still waits for an answer from this folder's file system; the "
+         "report ends here\n",
+     true},
+};
+
+class HandedOver : public testing::TestWithParam<HandedCase> {};
+
+// Messages another process reads: the check opens, watches and confines
+// nothing itself, and says why the messages ended early.
+TEST_P(HandedOver, TheReportEndsAsTheHandOverDoes) {
+  const HandedCase& c = GetParam();
+  StringSink screen;
+  StringSink errorText;
+  ScriptedKeys keys(screen, {});
+  ConsoleStream report(screen);
+  ConsoleStream errors(errorText);
+  bool touched = false;
+  CheckContext context{report, keys, loginMoment, [&](const std::string&) {
+                         touched = true;
+                         return std::unique_ptr<MailFolder>();
+                       }};
+  context.confine = [&](int) { touched = true; };
+  context.startWatch = [&](std::function<void()>) { return touched = true; };
+  context.errors = &errors;
+  context.messages =
+      std::make_unique<ScriptedSource>(c.count, c.end, StuckCall{FolderCall::reading, "0002.CNM"});
+  CheckOptions options;
+  options.hideWhenEmpty = c.hide;
+  CheckResult result = runCheck(options, CheckArguments{HANDED_PATH, "ann", "mercury"}, context);
+  EXPECT_FALSE(touched) << "the check touched the folder itself";
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(errorText.written, c.errorLine);
+  if (!c.summaryShown) {
+    EXPECT_EQ(screen.written, "");
+    return;
+  }
+  EXPECT_TRUE(screen.written.starts_with(FIXED_OPENING)) << screen.written;
+  EXPECT_TRUE(screen.written.ends_with(summaryLine(c.count))) << screen.written;
+  EXPECT_EQ(keys.shownAtWait.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandedOver, testing::ValuesIn(HANDED_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace
