@@ -24,6 +24,8 @@ bool restrictCallingThreadWithLandlock();
 
 // seccomp: only the calls the check makes once it only reads; every thread.
 bool allowOnlyCheckSystemCalls();
+// seccomp: only the calls of a process that shows a report another reads.
+bool allowOnlyReportSystemCalls();
 
 // Whether that filter refuses every way to truncate a file (truncate,
 // ftruncate, creat, opening with O_TRUNC): true where this build has one.

@@ -37,7 +37,7 @@ void confineReportProcess() {
   if (!refuseNewPrivileges()) return;
   long abi = landlockVersionOfKernel();
   if (abi >= 1) (void)restrictWithLandlock(landlock::nothingToOpenOf(abi));
-  (void)allowOnlyCheckSystemCalls();
+  (void)allowOnlyReportSystemCalls();
 }
 
 bool confineCallingThread() {

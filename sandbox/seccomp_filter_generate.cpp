@@ -14,24 +14,31 @@
 
 namespace {
 
-bool writeHeader(std::FILE* out, const BuiltFilter& built) {
-  bool written =
-      std::fprintf(out,
-                   "// Made by sandbox/seccomp_filter_generate.cpp when the program was built.\n"
-                   "#pragma once\n\n#include <linux/filter.h>\n\n#include <cstddef>\n\n"
-                   "constexpr sock_filter SECCOMP_FILTER[] = {\n") > 0;
+// One filter as `NAME` and `NAME_OWN_PROCESS_AT`.
+bool writeFilter(std::FILE* out, const char* name, const BuiltFilter& built) {
+  bool written = std::fprintf(out, "constexpr sock_filter %s[] = {\n", name) > 0;
   for (const sock_filter& i : built.instructions) {
     written = written &&
               std::fprintf(out, "    {0x%04x, %u, %u, 0x%08x},\n", i.code, i.jt, i.jf, i.k) > 0;
   }
-  written = written && std::fputs(
-                           "};\n\n// Where the filter compares with the process's own ID.\n"
-                           "constexpr std::size_t SECCOMP_OWN_PROCESS_AT[] = {",
-                           out) >= 0;
+  written =
+      written && std::fprintf(out,
+                              "};\n\n// Where the filter compares with the process's own ID.\n"
+                              "constexpr std::size_t %s_OWN_PROCESS_AT[] = {",
+                              name) > 0;
   for (std::size_t at : built.ownProcessAt) {
     written = written && std::fprintf(out, "%zu, ", at) > 0;
   }
-  return written && std::fputs("};\n", out) >= 0;
+  return written && std::fputs("};\n\n", out) >= 0;
+}
+
+bool writeHeader(std::FILE* out, const BuiltFilter& check, const BuiltFilter& report) {
+  bool written = std::fputs(
+                     "// Made by sandbox/seccomp_filter_generate.cpp when the program was built.\n"
+                     "#pragma once\n\n#include <linux/filter.h>\n\n#include <cstddef>\n\n",
+                     out) >= 0;
+  return written && writeFilter(out, "SECCOMP_FILTER", check) &&
+         writeFilter(out, "SECCOMP_REPORT_FILTER", report);
 }
 
 }  // namespace
@@ -42,16 +49,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   BuiltFilter built = buildSeccompFilter(confinedSystemCalls());
-  if (!built.error.empty()) {
-    (void)std::fprintf(stderr, "seccomp_filter_generate: no filter: %s\n", built.error.c_str());
-    return 1;
+  BuiltFilter report = buildSeccompFilter(reportSystemCalls());
+  for (const BuiltFilter* filter : {&built, &report}) {
+    if (!filter->error.empty()) {
+      (void)std::fprintf(stderr, "seccomp_filter_generate: no filter: %s\n", filter->error.c_str());
+      return 1;
+    }
   }
   std::FILE* out = std::fopen(argv[1], "w");
   if (out == nullptr) {
     std::perror(argv[1]);
     return 1;
   }
-  bool written = writeHeader(out, built);
+  bool written = writeHeader(out, built, report);
   if (std::fclose(out) != 0 || !written) {
     (void)std::fprintf(stderr, "seccomp_filter_generate: cannot write %s\n", argv[1]);
     (void)std::remove(argv[1]);

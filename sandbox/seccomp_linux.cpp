@@ -15,12 +15,26 @@ bool filterRefusesTruncating() {
   return true;
 }
 
-bool allowOnlyCheckSystemCalls() {
-  std::array<sock_filter, std::size(SECCOMP_FILTER)> filter{};
-  std::copy(std::begin(SECCOMP_FILTER), std::end(SECCOMP_FILTER), filter.begin());
+namespace {
+
+// Loads a built filter with this process's ID in its place.
+template <std::size_t N, std::size_t M>
+bool loadFilter(const sock_filter (&built)[N], const std::size_t (&ownProcessAt)[M]) {
+  std::array<sock_filter, N> filter{};
+  std::copy(std::begin(built), std::end(built), filter.begin());
   auto self = static_cast<std::uint32_t>(getpid());
-  for (std::size_t at : SECCOMP_OWN_PROCESS_AT) filter[at].k = self;
+  for (std::size_t at : ownProcessAt) filter[at].k = self;
   sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   // Every thread takes the filter, those already running included.
   return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) == 0;
+}
+
+}  // namespace
+
+bool allowOnlyCheckSystemCalls() {
+  return loadFilter(SECCOMP_FILTER, SECCOMP_FILTER_OWN_PROCESS_AT);
+}
+
+bool allowOnlyReportSystemCalls() {
+  return loadFilter(SECCOMP_REPORT_FILTER, SECCOMP_REPORT_FILTER_OWN_PROCESS_AT);
 }

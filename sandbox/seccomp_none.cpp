@@ -8,3 +8,7 @@ bool filterRefusesTruncating() {
 bool allowOnlyCheckSystemCalls() {
   return false;
 }
+
+bool allowOnlyReportSystemCalls() {
+  return false;
+}

@@ -252,8 +252,58 @@ constexpr SystemCallRule RULES[] = {
     {"seccomp", R},
 };
 
+// The process that shows the report while a helper reads the folder: it
+// writes, reads keys and the helper's pipe, waits, keeps the terminal's modes
+// and its signals, and ends. Nothing else, opening included, and every call
+// not named answers ENOSYS.
+constexpr SystemCallRule REPORT_RULES[] = {
+    {"read", A},
+    {"write", A},
+    {"writev", A},
+    {"close", A},
+    {"fstat", A},
+    {"newfstatat", A},
+    {"poll", A},
+    {"ppoll", A},
+    {"select", A},
+    {"pselect6", A},
+    {"nanosleep", A},
+    {"clock_nanosleep", A},
+    {"clock_gettime", A},
+    {"gettimeofday", A},
+    {"restart_syscall", A},
+    {"mmap", A},
+    {"munmap", A},
+    {"mremap", A},
+    {"brk", A},
+    {"madvise", A},
+    {"futex", A},
+    {"getrandom", A},
+    {"getpid", A},
+    {"gettid", A},
+    {"exit", A},
+    {"exit_group", A},
+    {"rt_sigaction", A},
+    {"rt_sigprocmask", A},
+    {"rt_sigreturn", A},
+    {"sigaltstack", A},
+    {"kill", A, T::low32IsOwnProcess, 0},
+    {"tgkill", A, T::low32IsOwnProcess, 0},
+    {"ioctl", A, T::low32Equals, 1, TCGETS},
+    {"ioctl", A, T::low32Equals, 1, TCSETS},
+    {"ioctl", A, T::low32Equals, 1, TCSETSW},
+    {"ioctl", A, T::low32Equals, 1, TCSETSF},
+    {"ioctl", A, T::low32Equals, 1, TIOCGWINSZ},
+    {"fcntl", A, T::low32Equals, 1, F_GETFD},
+    {"fcntl", A, T::low32Equals, 1, F_GETFL},
+};
+
 }  // namespace
 
 std::span<const SystemCallRule> confinedSystemCalls() {
   return {RULES, std::size(RULES)};
+}
+
+std::span<const SystemCallRule> reportSystemCalls() {
+  return {REPORT_RULES, std::size(REPORT_RULES)};
 }

@@ -39,3 +39,7 @@ struct SystemCallRule {
 // Everything not in the table answers ENOSYS, as on a kernel that lacks the
 // call, so that the C library falls back where it can.
 std::span<const SystemCallRule> confinedSystemCalls();
+
+// The same for a process that shows the report of a folder another process
+// reads: far fewer calls, no open among them.
+std::span<const SystemCallRule> reportSystemCalls();
