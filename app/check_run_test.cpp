@@ -418,11 +418,11 @@ TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
                              if (!c.messages) return nullptr;
                              return std::make_unique<FakeFolder>(messages(*c.messages), &opens);
                            },
-                           [&](int folderDescriptor) {
+                           [&](const FolderDescriptors& folder) {
                              ++confinements;
                              opensWhenConfined = opens;
                              threadsWhenConfined = threads.started;
-                             descriptorGiven = folderDescriptor;
+                             descriptorGiven = folder.folder;
                            }};
       ReadAheadPlan plan = readAheadForced();
       plan.startThread = threads.starter();

@@ -71,10 +71,11 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();
-  auto confine = [&keyboard](int folderDescriptor) {
-    const int kept[] = {keyboard->descriptor(), folderDescriptor};
+  auto confine = [&keyboard](const FolderDescriptors& folder) {
+    const int kept[] = {keyboard->descriptor(), folder.folder, folder.alsoKept[0],
+                        folder.alsoKept[1]};
     closeDescriptorsExcept(kept);
-    confineProcess(folderDescriptor);
+    confineProcess(folder.folder);
   };
   CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confine};
   context.deadline = deadlineFromEnvironment();
