@@ -36,7 +36,7 @@ class InternetHeaderReader {
 
  private:
   enum class At { lineStart, carriageReturnFirst, name, value };
-  static constexpr std::size_t FIELDS = 3;  // date, subject, from
+  static constexpr std::size_t FIELDS = 3;         // date, subject, from
   static constexpr std::size_t LONGEST_NAME = 16;  // "subject" and blanks before the colon
 
   void startName();

@@ -251,6 +251,9 @@ TEST(PosixMaildir, ListsNewThenTheUnreadOfCurAndNothingElse) {
     readMessageHeaders(*file, summary, folder->format());
     EXPECT_EQ(summary.subject, "flagged, unread");
     EXPECT_EQ(folder->openMessage("tmp/1766301400.M10P1.mercury"), nullptr);
+    dir.write("cur/1766301400.M10P1.mercury", "a namesake in cur");
+    EXPECT_EQ(folder->openMessage("tmp/1766301400.M10P1.mercury"), nullptr);
+    std::filesystem::remove(dir.path() / "cur/1766301400.M10P1.mercury");
     // Confinement keeps the Maildir and both searched subfolders open.
     FolderDescriptors kept = folder->descriptors();
     EXPECT_EQ(kept.folder, folder->descriptor());

@@ -50,7 +50,10 @@ class PosixMaildir : public MailFolder {
 
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
     if (name.size() <= PREFIX) return nullptr;
-    int folder = name.compare(0, PREFIX, "new/") == 0 ? freshFd_ : currentFd_;
+    int folder = name.compare(0, PREFIX, "new/") == 0   ? freshFd_
+                 : name.compare(0, PREFIX, "cur/") == 0 ? currentFd_
+                                                        : -1;
+    if (folder < 0) return nullptr;
     return openMessageFile(folder, name.c_str() + PREFIX);
   }
 
