@@ -113,13 +113,13 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
   plan.deadline = context.deadline;
   plan.helpWhileWaiting = plan.helpWhileWaiting || onLocalDisk;
   std::unique_ptr<MailFolder> folder = openWatchedFolder(context.openFolder, arguments.mailPath);
-  int folderDescriptor = folder ? folder->descriptor() : -1;
+  FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
   // Starts no reader yet: they come with the first message read.
   auto messages = std::make_unique<ReadAhead>(std::move(folder), std::move(plan));
   // A message is about to be opened: everything the check needs beyond
   // reading is open now, and the rest is given up, by the watching thread too.
   if (messages->hasNext() && context.confine) {
-    context.confine(folderDescriptor);
+    context.confine(folderDescriptors);
     watch.confineWatchingThread();
   }
   showEntries(*messages);

@@ -28,10 +28,10 @@ struct CheckContext {
   std::function<std::tm()> localTime;
   std::function<std::unique_ptr<MailFolder>(const std::string&)> openFolder;
   // Called once, right before the first message is read, with the open
-  // folder's descriptor (or -1), to give up what the rest of the check never
+  // folder's descriptors (or -1), to give up what the rest of the check never
   // needs: from then on it only reads. A folder without messages never calls
   // it. May be empty.
-  std::function<void(int folderDescriptor)> confine = nullptr;
+  std::function<void(const FolderDescriptors& folder)> confine = nullptr;
   // How the folder's messages are read ahead of the report.
   ReadAheadPlan readAhead = {};
   // How long one call on the folder or a message may go without an answer

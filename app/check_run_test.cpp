@@ -418,11 +418,11 @@ TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
                              if (!c.messages) return nullptr;
                              return std::make_unique<FakeFolder>(messages(*c.messages), &opens);
                            },
-                           [&](int folderDescriptor) {
+                           [&](const FolderDescriptors& folder) {
                              ++confinements;
                              opensWhenConfined = opens;
                              threadsWhenConfined = threads.started;
-                             descriptorGiven = folderDescriptor;
+                             descriptorGiven = folder.folder;
                            }};
       ReadAheadPlan plan = readAheadForced();
       plan.startThread = threads.starter();
@@ -514,7 +514,7 @@ TEST_P(HandedOver, TheReportEndsAsTheHandOverDoes) {
                          touched = true;
                          return std::unique_ptr<MailFolder>();
                        }};
-  context.confine = [&](int) { touched = true; };
+  context.confine = [&](const FolderDescriptors&) { touched = true; };
   context.startWatch = [&](std::function<void()>) { return touched = true; };
   context.errors = &errors;
   context.messages =

@@ -80,20 +80,21 @@ int main(int argc, char** argv) {
   if (!folderOnLocalDisk(arguments.mailPath)) {
     HelperReading reading{arguments.mailPath, openMailFolder};
     reading.deadline = deadline;
-    reading.confine = [](int folderDescriptor, std::span<const int> keep) {
+    reading.confine = [](const FolderDescriptors& folder, std::span<const int> keep) {
       std::vector<int> kept(keep.begin(), keep.end());
-      kept.push_back(folderDescriptor);
+      kept.insert(kept.end(), {folder.folder, folder.alsoKept[0], folder.alsoKept[1]});
       closeDescriptorsExcept(kept);
-      confineProcess(folderDescriptor);
+      confineProcess(folder.folder);
     };
     handed = readInHelper(reading);
   }
 
   std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();
-  auto confine = [&keyboard](int folderDescriptor) {
-    const int kept[] = {keyboard->descriptor(), folderDescriptor};
+  auto confine = [&keyboard](const FolderDescriptors& folder) {
+    const int kept[] = {keyboard->descriptor(), folder.folder, folder.alsoKept[0],
+                        folder.alsoKept[1]};
     closeDescriptorsExcept(kept);
-    confineProcess(folderDescriptor);
+    confineProcess(folder.folder);
   };
   CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confine};
   context.deadline = deadline;

@@ -5,6 +5,11 @@ Each folder holds about 95% .CNM messages (padded header labels, an X- line, a b
 KiB, half of them with CR LF line ends) and 5% noise that must not count: other endings, a
 dotfile, a subdirectory. A separate pair of folders holds one message whose body after an
 early X- line is 4 KiB or 10 MiB.
+
+Beside the folder of 10,000 messages, a Maildir holds the same messages with the same values as
+Internet messages: four in five in new/, the rest in cur/ not yet seen, every third sender's name
+as an encoded word that decodes to the same text; and as noise, seen and trashed files in cur/,
+files being delivered in tmp/ and hidden ones in new/.
 """
 import os
 import random
@@ -66,6 +71,59 @@ def make_folder(root, count):
         write_message(os.path.join(folder, "noise%06d%s" % (i, ending)), message(rng, 512), False)
     write_message(os.path.join(folder, ".hidden.CNM"), message(rng, 512), False)
     os.makedirs(os.path.join(folder, "sub.CNM"), exist_ok=True)
+    open(os.path.join(folder, ".complete"), "w").close()
+    return folder
+
+
+def encoded_sender(person):
+    """The sender with its name as a Q-encoded word: it decodes to the name as it stands."""
+    name, address = person.split(" <")
+    return "=?utf-8?q?%s?= <%s" % (name.replace(" ", "_"), address)
+
+
+def internet_message(lines, index):
+    """The new-mail message's lines as an Internet message's header and body."""
+    fields = {}
+    body_at = lines.index("")
+    for line in lines[:body_at]:
+        if not line.startswith("X-"):
+            fields[line[:15].strip()] = line[15:]
+    date = fields.get("Date:", fields.get("Date sent:"))
+    sender = fields["From:"]
+    if index % 3 == 0:
+        sender = encoded_sender(sender)
+    header = ["Return-Path: <bounce@mercury.example>",
+              "Received: from relay.mercury.example by mercury.example with LMTP",
+              "Date: " + date, "From: " + sender, "To: " + fields["To:"],
+              "Subject: " + fields["Subject:"], "Message-ID: <%d@mercury.example>" % index,
+              "MIME-Version: 1.0", "Content-Type: text/plain; charset=us-ascii"]
+    return header + lines[body_at:]
+
+
+def make_maildir(root, count):
+    """A Maildir whose new mail has the values of make_folder(root, count)'s."""
+    folder = os.path.join(root, "maildir-%d" % count)
+    if os.path.isdir(folder) and os.path.exists(os.path.join(folder, ".complete")):
+        return folder
+    for sub in ("new", "cur", "tmp"):
+        os.makedirs(os.path.join(folder, sub), exist_ok=True)
+    rng = random.Random(count)
+    for i in range(count):
+        lines = internet_message(message(rng, rng.randint(1024, 6144)), i)
+        if i % 5 == 4:
+            name = os.path.join("cur", "1766301234.M%06dP4242.mercury:2,%s" % (
+                i, "F" if i % 2 else ""))
+        else:
+            name = os.path.join("new", "1766301234.M%06dP4242.mercury" % i)
+        write_message(os.path.join(folder, name), lines, i % 2 == 1)
+    noise = max(1, count // 19)
+    for i in range(noise):
+        lines = internet_message(message(rng, 512), count + i)
+        name = [os.path.join("cur", "1766200000.M%06dP1.mercury:2,S" % i),
+                os.path.join("cur", "1766200000.M%06dP2.mercury:2,ST" % i),
+                os.path.join("tmp", "1766300000.M%06dP3.mercury" % i),
+                os.path.join("new", ".1766300000.M%06dP4.mercury" % i)][i % 4]
+        write_message(os.path.join(folder, name), lines, False)
     open(os.path.join(folder, ".complete"), "w").close()
     return folder
 

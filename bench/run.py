@@ -17,8 +17,12 @@ with its spread (the middle half of the rounds' ratios). The settings:
              page prompt shows) against bench/first_reads.c, five messages read side by side
   cold       the page cache dropped before every run (root only): 10,000 files
   callgrind  instructions under valgrind's callgrind, all threads counted: 10,000 files
+  maildir    warm page cache: tarnic -c on a Maildir of 10,000 messages against tarnic -c on
+             the folder of 10,000 .CNM files with the same values, paired in rounds (A B A B);
+             their entries are compared first, sorted, as the two list in different orders
 
-    run.py [--build DIR] [--settings warm,onecpu,latency,cold,callgrind] [--sizes 0,10,...]
+    run.py [--build DIR] [--settings warm,onecpu,latency,cold,callgrind,maildir]
+           [--sizes 0,10,...]
            [--latency-ms MS] [--work DIR]
 
 The programs are taken from the benchmark build (--build, build-bench/ by default) unless named
@@ -44,7 +48,7 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # leave no cache folder in the source tree
 import generate  # noqa: E402
 
-SETTINGS = ("warm", "onecpu", "latency", "cold", "callgrind")
+SETTINGS = ("warm", "onecpu", "latency", "cold", "callgrind", "maildir")
 MEASURE = None  # the launcher, bench/measure.c
 
 
@@ -355,6 +359,40 @@ def callgrind(args):
     return counts
 
 
+def entries_of(argv):
+    """The report's entries without their numbers, sorted, and the summary line."""
+    lines = report_of(argv)
+    text = b"\n".join(lines[3:])
+    blocks = text.split(b"\n\n")
+    entries = sorted(block.split(b")", 1)[1] for block in blocks if b")" in block[:8])
+    return entries, [line for line in lines if b"New message(s)" in line]
+
+
+def maildir(args):
+    files = 10000
+    folders = {"maildir": generate.make_maildir(args.work, files),
+               "cnm": generate.make_folder(args.work, files)}
+    programs = {who: [args.tarnic, "-c", folder, "user", "server"]
+                for who, folder in folders.items()}
+    if entries_of(programs["maildir"]) != entries_of(programs["cnm"]):
+        sys.exit("maildir: the entries of the Maildir and the .CNM folder differ")
+    for argv in programs.values():
+        run_once(argv)
+    walls = {who: [] for who in programs}
+    for _ in range(21):
+        for who, argv in programs.items():
+            walls[who].append(run_once(argv)[0])
+    row = {"maildir": statistics.median(walls["maildir"]) * 1000,
+           "cnm": statistics.median(walls["cnm"]) * 1000,
+           "ratio": paired(walls["maildir"], walls["cnm"])}
+    print()
+    print("warm page cache, %d messages: a Maildir against a .CNM folder, both tarnic -c" % files)
+    print("%-12s %12s %12s %19s" % ("", "Maildir ms", ".CNM ms", "Maildir/.CNM"))
+    print("%-12s %12.3f %12.3f %19s" % (str(files), row["maildir"], row["cnm"],
+                                        spread(row["ratio"])), flush=True)
+    return {str(files): row}
+
+
 def checks(results):
     """(what, got, target, verdict) for every target measured. A ratio's verdict is met or
     MISSED by its median; where the target lies within the middle half of the rounds' ratios,
@@ -386,6 +424,7 @@ def checks(results):
     ratio("first page at %g ms per operation / 5 parallel reads" % LATENCY_MS, "latency",
           "first page", "ratio", 1.20)
     ratio("cold 10,000, tarnic/floor", "cold", "10000", "ratio", 0.30)
+    ratio("warm 10,000, Maildir/.CNM folder", "maildir", "10000", "ratio", 1.50)
     counts = results.get("callgrind")
     value("instructions per file, tarnic/floor",
           counts["tarnic"] / counts["floor"] if counts else None, "%.3f", 1.5, "<= 1.50")
@@ -462,7 +501,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     print("tarnic %s, folders under %s" % (args.tarnic, args.work), flush=True)
     runners = {"warm": warm, "onecpu": onecpu, "latency": latency, "cold": cold,
-               "callgrind": callgrind}
+               "callgrind": callgrind, "maildir": maildir}
     results = {}
     skipped = []
     for setting in SETTINGS:

@@ -7,6 +7,10 @@
 // than this before its stop line.
 constexpr std::size_t READ_BLOCK = 4096;
 
+// How a message's header is written: a new-mail file's lines with values at
+// a fixed column, or an Internet message's fields (a Maildir's files).
+enum class MessageFormat { newMail, internet };
+
 class MessageFile {
  public:
   virtual ~MessageFile() = default;

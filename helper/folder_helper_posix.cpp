@@ -34,7 +34,7 @@ void serveFolder(const HelperReading& reading, const std::string& folderKey, Cal
   CallRecord::Use use(record);
 
   std::unique_ptr<MailFolder> folder = openWatchedFolder(reading.openFolder, reading.mailPath);
-  int folderDescriptor = folder ? folder->descriptor() : -1;
+  FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
   ReadAheadPlan plan = reading.readAhead;
   // The deadline is the other process's to keep; a read here never holds
   // back entries that readers have ready.
@@ -44,7 +44,7 @@ void serveFolder(const HelperReading& reading, const std::string& folderKey, Cal
   ReadAhead messages(std::move(folder), std::move(plan));
   if (messages.hasNext() && reading.confine) {
     const int keep[] = {output, mark};
-    reading.confine(folderDescriptor, keep);
+    reading.confine(folderDescriptors, keep);
   }
   std::string bytes;
   std::uint32_t count = 0;

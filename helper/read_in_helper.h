@@ -25,7 +25,7 @@ struct HelperReading {
   // In the helper, right before the first message is read: gives up what the
   // reading never needs. `keep` are the descriptors it still needs besides
   // the folder's. May be empty.
-  std::function<void(int folderDescriptor, std::span<const int> keep)> confine = nullptr;
+  std::function<void(const FolderDescriptors& folder, std::span<const int> keep)> confine = nullptr;
 };
 
 struct HelperMessages {

@@ -1,17 +1,29 @@
-// The new-mail folder: the search for its ".CNM" files and their opening.
+// The new-mail folder: the search for its messages and their opening. A
+// folder is one of two kinds, told apart once when it is opened: a folder of
+// ".CNM" files, or a Maildir (its "new" and "cur" subfolders).
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "headers/message_file.h"
 
+// What confinement leaves open of a folder: `folder` gets a rule of its own
+// (see sandbox/sandbox.h); `alsoKept` are the subfolders its search and its
+// opening go on using; -1 for none.
+struct FolderDescriptors {
+  int folder = -1;
+  std::array<int, 2> alsoKept = {-1, -1};
+};
+
 class MailFolder {
  public:
   virtual ~MailFolder() = default;
-  // The next new-mail file's name, in the order the file system lists them;
-  // false when none is left or the search failed.
+  // The next new-mail file's name, in the order the file system lists them
+  // (a Maildir's relative to it, as "new/<name>"); false when none is left or
+  // the search failed.
   virtual bool nextMessage(std::string& name) = 0;
   // Opens a found file for reading without waiting on it; nullptr when it
   // cannot be opened or is no longer a regular file. Safe to call from several
@@ -20,6 +32,10 @@ class MailFolder {
   // The open folder's descriptor, to be kept when others are closed; -1 for
   // none.
   virtual int descriptor() const { return -1; }
+  // Every descriptor the folder needs kept, descriptor() among them.
+  virtual FolderDescriptors descriptors() const { return {descriptor()}; }
+  // How its messages are written.
+  virtual MessageFormat format() const { return MessageFormat::newMail; }
   // Ends the search on a folder that only threads with a descriptor table of
   // their own still open messages in: the calling thread's descriptor of the
   // folder is closed now, theirs with them. Their copy holds the folder, so
@@ -32,4 +48,6 @@ bool hasNewMailEnding(std::string_view name);
 
 // Starts the search of the folder at `mailPath`; nullptr when it cannot be
 // searched (missing, not a folder, not readable), which reads as no new mail.
+// A folder holding "cur", "new" and "tmp" is a Maildir, and so is one named
+// "new" whose parent holds "cur" and "tmp": it is read as its parent.
 std::unique_ptr<MailFolder> openMailFolder(const std::string& mailPath);

@@ -1,57 +1,16 @@
-// The folder search on POSIX: readdir(3) over the open folder. Names that
-// start with "." are hidden; only regular files count (a symbolic link counts
-// when its target is one). Files are opened relative to the open folder.
-// Before following a symbolic link, which may lead to another file system,
-// the folder says so to the watch over its calls.
+// The folder search on POSIX: the kind of folder is told once, from the open
+// folder; a ".CNM" folder is read with readdir(3) over it. Names that start
+// with "." are hidden; only regular files count (a symbolic link counts when
+// its target is one). Files are opened relative to the open folder.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
 
-#include "deadline/call_record.h"
 #include "mailfolder/mail_folder.h"
-#include "mailfolder/message_calls.h"
-#include "mailfolder/read_limit.h"
+#include "mailfolder/maildir_posix.h"
+#include "mailfolder/message_file_posix.h"
 
 namespace {
-
-// Reads an opened message, as far as its ReadLimit lets it: a file that
-// turns out not to be regular is read no further.
-class DescriptorFile : public MessageFile {
- public:
-  explicit DescriptorFile(int fd) : fd_(fd) {}
-  DescriptorFile(const DescriptorFile&) = delete;
-  DescriptorFile& operator=(const DescriptorFile&) = delete;
-  ~DescriptorFile() override { closeMessage(fd_); }
-
-  long read(char* buffer, std::size_t size) override {
-    if (limit_.wantsSize() && !takeSize()) return -1;
-    size = limit_.beginRead(size);
-    if (size == 0) return 0;
-    while (true) {
-      ssize_t n = readMessageBytes(fd_, buffer, size);
-      if (n > 0) limit_.count(static_cast<std::size_t>(n));
-      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
-    }
-  }
-
- private:
-  bool takeSize() {
-    struct stat status {};
-    if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
-      limit_.stopHere();
-      return false;
-    }
-    limit_.limitTo(static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)));
-    return true;
-  }
-
-  int fd_;
-  ReadLimit limit_;
-};
 
 class PosixMailFolder : public MailFolder {
  public:
@@ -65,7 +24,7 @@ class PosixMailFolder : public MailFolder {
     while (const dirent* entry = readdir(dir_)) {
       std::string_view found = entry->d_name;
       if (found.front() == '.' || !hasNewMailEnding(found)) continue;
-      if (!isRegularFile(*entry)) continue;
+      if (!isRegularFile(dirFd_, *entry)) continue;
       name.assign(found);
       return true;
     }
@@ -73,19 +32,7 @@ class PosixMailFolder : public MailFolder {
   }
 
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    // O_NONBLOCK: a file replaced by a FIFO since the search must not hold us.
-    // Its type is checked only if it needs a second read (see DescriptorFile).
-    constexpr int FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = openMessageAt(dirFd_, name.c_str(), FLAGS | O_NOFOLLOW);
-    // A link refuses O_NOFOLLOW (ELOOP; EMLINK or EFTYPE on some BSDs): only
-    // then is the name opened again, following it. A file that vanished or
-    // may not be read fails the same way twice, so it is not tried again.
-    if (fd < 0 && errno != ENOENT && errno != EACCES) {
-      CallRecord::beforeReachingElsewhere();
-      fd = openMessageAt(dirFd_, name.c_str(), FLAGS);
-    }
-    if (fd < 0) return nullptr;
-    return std::make_unique<DescriptorFile>(fd);
+    return openMessageFile(dirFd_, name.c_str());
   }
 
   int descriptor() const override { return dirFd_; }
@@ -98,20 +45,6 @@ class PosixMailFolder : public MailFolder {
     dir_ = nullptr;
   }
 
-  // The directory entry's type tells in most cases; a link or an unknown type
-  // needs a look at what the name leads to.
-  bool isRegularFile(const dirent& entry) const {
-    if (entry.d_type == DT_REG) return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-    struct stat status {};
-    if (entry.d_type == DT_UNKNOWN) {
-      if (fstatat(dirFd_, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
-      if (!S_ISLNK(status.st_mode)) return S_ISREG(status.st_mode);
-    }
-    CallRecord::beforeReachingElsewhere();
-    return fstatat(dirFd_, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
-  }
-
   DIR* dir_;   // the search: one thread only; null once closed
   int dirFd_;  // for opening, from any thread
 };
@@ -119,7 +52,13 @@ class PosixMailFolder : public MailFolder {
 }  // namespace
 
 std::unique_ptr<MailFolder> openMailFolder(const std::string& mailPath) {
-  DIR* dir = opendir(mailPath.c_str());
-  if (dir == nullptr) return nullptr;
+  int fd = open(mailPath.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (std::unique_ptr<MailFolder> maildir = openMaildir(fd, mailPath)) return maildir;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return nullptr;
+  }
   return std::make_unique<PosixMailFolder>(dir);
 }

@@ -19,6 +19,7 @@
 
 #include "deadline/call_record.h"
 #include "headers/message_headers.h"
+#include "headers/read_headers.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -197,6 +198,110 @@ TEST(PosixMailFolder, APseudoFileThatClaimsSizeZeroGivesItsFirstBlock) {
   EXPECT_EQ(readAll(*file), 4096u);
 }
 
+// A Maildir as a mail system leaves it: delivered, moved to "cur" by a
+// server (read, trashed or not yet looked at), and being delivered.
+void makeMaildir(const TempFolder& dir) {
+  for (const char* sub : {"new", "cur", "tmp"}) create_directory(dir.path() / sub);
+  dir.write("new/1766301234.M501P4242.mercury", "Subject: fresh\n\n");
+  dir.write("new/1766301299.M7P1.mercury", "Subject: fresher\n\n");
+  dir.write("new/.1766301300.M8P1.mercury", "hidden");
+  create_directory(dir.path() / "new" / "1766301301.M9P1.mercury");
+  dir.write("cur/1766300000.M1P1.mercury:2,S", "seen");
+  dir.write("cur/1766300001.M2P1.mercury:2,FT", "trashed");
+  dir.write("cur/1766300002.M3P1.mercury:2,F", "Subject: flagged, unread\n\n");
+  dir.write("cur/1766300003.M4P1.mercury", "Subject: moved before anyone looked\n\n");
+  dir.write("cur/.1766300004.M5P1.mercury:2,", "hidden");
+  dir.write("tmp/1766301400.M10P1.mercury", "being delivered");
+  dir.write("stray.CNM", "not in a subfolder");
+}
+
+// Everything of "new" first, then "cur", each in the order the file system
+// lists it.
+std::vector<std::string> namesInOrder(MailFolder& folder) {
+  std::vector<std::string> names;
+  std::string name;
+  while (folder.nextMessage(name)) names.push_back(name);
+  return names;
+}
+
+TEST(PosixMaildir, ListsNewThenTheUnreadOfCurAndNothingElse) {
+  TempFolder dir;
+  makeMaildir(dir);
+  const std::vector<std::string> fresh = {"new/1766301234.M501P4242.mercury",
+                                          "new/1766301299.M7P1.mercury"};
+  const std::vector<std::string> current = {"cur/1766300002.M3P1.mercury:2,F",
+                                            "cur/1766300003.M4P1.mercury"};
+  for (const std::string& path : {dir.str(), dir.str() + "/new", dir.str() + "/new/"}) {
+    SCOPED_TRACE(path);
+    auto folder = openMailFolder(path);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->format(), MessageFormat::internet);
+    std::vector<std::string> names = namesInOrder(*folder);
+    ASSERT_EQ(names.size(), 4u);
+    std::vector<std::string> first(names.begin(), names.begin() + 2);
+    std::vector<std::string> second(names.begin() + 2, names.end());
+    std::sort(first.begin(), first.end());
+    std::sort(second.begin(), second.end());
+    EXPECT_EQ(first, fresh);
+    EXPECT_EQ(second, current);
+    // Each name opens from the Maildir, whichever folder was given.
+    MessageSummary summary;
+    auto file = folder->openMessage("cur/1766300002.M3P1.mercury:2,F");
+    ASSERT_NE(file, nullptr);
+    readMessageHeaders(*file, summary, folder->format());
+    EXPECT_EQ(summary.subject, "flagged, unread");
+    EXPECT_EQ(folder->openMessage("tmp/1766301400.M10P1.mercury"), nullptr);
+    dir.write("cur/1766301400.M10P1.mercury", "a namesake in cur");
+    EXPECT_EQ(folder->openMessage("tmp/1766301400.M10P1.mercury"), nullptr);
+    std::filesystem::remove(dir.path() / "cur/1766301400.M10P1.mercury");
+    // Confinement keeps the Maildir and both searched subfolders open.
+    FolderDescriptors kept = folder->descriptors();
+    EXPECT_EQ(kept.folder, folder->descriptor());
+    for (int fd : {kept.folder, kept.alsoKept[0], kept.alsoKept[1]}) {
+      struct stat status {};
+      EXPECT_TRUE(fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) << fd;
+    }
+  }
+}
+
+// Only all three subfolders make a Maildir; any other folder is read for its
+// ".CNM" files as ever, a folder named "new" too.
+TEST(PosixMaildir, AFolderWithoutAllThreeSubfoldersIsANewMailFolder) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> subfolders;
+    bool tmpIsAFile;
+  };
+  const Case cases[] = {
+      {"no subfolders", {}, false},         {"no tmp", {"new", "cur"}, false},
+      {"no cur", {"new", "tmp"}, false},    {"no new", {"cur", "tmp"}, false},
+      {"tmp a file", {"new", "cur"}, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    for (const char* sub : c.subfolders) create_directory(dir.path() / sub);
+    if (c.tmpIsAFile) dir.write("tmp", "");
+    dir.write("a.CNM", TempFolder::line("Subject:", "new mail"));
+    if (std::find(c.subfolders.begin(), c.subfolders.end(), std::string_view("new")) !=
+        c.subfolders.end()) {
+      dir.write("new/b", "Subject: never\n\n");
+    }
+    auto folder = openMailFolder(dir.str());
+    ASSERT_NE(folder, nullptr) << c.what;
+    EXPECT_EQ(folder->format(), MessageFormat::newMail) << c.what;
+    EXPECT_EQ(namesInOrder(*folder), std::vector<std::string>{"a.CNM"}) << c.what;
+  }
+  // A folder named "new" whose parent is no Maildir.
+  TempFolder parent;
+  create_directory(parent.path() / "new");
+  create_directory(parent.path() / "cur");
+  parent.write("new/c.CNM", "");
+  auto folder = openMailFolder(parent.str() + "/new");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->format(), MessageFormat::newMail);
+  EXPECT_EQ(namesInOrder(*folder), std::vector<std::string>{"c.CNM"});
+}
+
 }  // namespace
 
 namespace {
@@ -213,8 +318,9 @@ struct ReachCounter {
 
 struct ReachCase {
   const char* name;
-  bool link;    // the message is a link to a file outside the folder
-  bool opened;  // listed and opened, or only listed
+  bool link;     // the message is a link to a file outside the folder
+  bool opened;   // listed and opened, or only listed
+  bool maildir;  // in a Maildir's "new" rather than a ".CNM" folder
 };
 
 void PrintTo(const ReachCase& c, std::ostream* out) {
@@ -222,10 +328,10 @@ void PrintTo(const ReachCase& c, std::ostream* out) {
 }
 
 const ReachCase REACH_CASES[] = {
-    {"aRegularFileListed", false, false},
-    {"aRegularFileOpened", false, true},
-    {"aLinkListed", true, false},
-    {"aLinkOpened", true, true},
+    {"aRegularFileListed", false, false, false}, {"aRegularFileOpened", false, true, false},
+    {"aLinkListed", true, false, false},         {"aLinkOpened", true, true, false},
+    {"aMaildirFileOpened", false, true, true},   {"aMaildirLinkListed", true, false, true},
+    {"aMaildirLinkOpened", true, true, true},
 };
 
 class FollowingALink : public testing::TestWithParam<ReachCase> {};
@@ -237,11 +343,17 @@ TEST_P(FollowingALink, IsSaidBeforeItIsFollowed) {
   const ReachCase& c = GetParam();
   TempFolder folder;
   TempFolder elsewhere;
-  std::filesystem::path target = elsewhere.message("target", "day", "linked", "ann");
+  std::filesystem::path target =
+      elsewhere.write("target", "Subject: linked\n\n" + TempFolder::line("Subject:", "linked"));
+  std::string own = "1.CNM";
+  if (c.maildir) {
+    for (const char* sub : {"new", "cur", "tmp"}) create_directory(folder.path() / sub);
+    own = "new/1";
+  }
   if (c.link) {
-    std::filesystem::create_symlink(target, folder.path() / "1.CNM");
+    std::filesystem::create_symlink(target, folder.path() / own);
   } else {
-    folder.message("1.CNM", "day", "here", "ann");
+    folder.write(own, "Subject: here\n\n" + TempFolder::line("Subject:", "here"));
   }
   auto mail = openMailFolder(folder.str());
   ASSERT_NE(mail, nullptr);
@@ -257,7 +369,7 @@ TEST_P(FollowingALink, IsSaidBeforeItIsFollowed) {
     auto file = mail->openMessage(name);
     ASSERT_NE(file, nullptr);
     MessageSummary summary;
-    readMessageHeaders(*file, summary);
+    readMessageHeaders(*file, summary, mail->format());
     EXPECT_EQ(summary.subject, c.link ? "linked" : "here");
   }
   // The listing looks at what a link leads to only where the entry's type

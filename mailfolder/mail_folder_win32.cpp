@@ -1,47 +1,17 @@
-// The folder search on Windows: FindFirstFileW on "mailPath\*.CNM", passing
-// over directories and hidden or system files (read-only and archived ones
-// count). Paths are in the extended-length form, so a deep folder is found.
-// Messages are opened for reading with every kind of sharing, since the mail
-// system may be writing one, and never wait on a lock.
+// The folder search on Windows: the kind of folder is told once, from its
+// subfolders; a ".CNM" folder is searched with FindFirstFileW on
+// "mailPath\*.CNM", passing over directories and hidden or system files
+// (read-only and archived ones count). Paths are in the extended-length
+// form, so a deep folder is found.
 #include <windows.h>
-
-#include <algorithm>
-#include <cstdint>
 
 #include "mailfolder/long_path.h"
 #include "mailfolder/mail_folder.h"
-#include "mailfolder/read_limit.h"
+#include "mailfolder/maildir_win32.h"
+#include "mailfolder/message_file_win32.h"
 #include "wintext/windows_text.h"
 
 namespace {
-
-// Reads an opened message, as far as its ReadLimit lets it.
-class WindowsMessageFile : public MessageFile {
- public:
-  explicit WindowsMessageFile(HANDLE file) : file_(file) {}
-  WindowsMessageFile(const WindowsMessageFile&) = delete;
-  WindowsMessageFile& operator=(const WindowsMessageFile&) = delete;
-  ~WindowsMessageFile() override { CloseHandle(file_); }
-
-  long read(char* buffer, std::size_t size) override {
-    if (limit_.wantsSize()) {
-      LARGE_INTEGER bytes{};
-      limit_.limitTo(GetFileSizeEx(file_, &bytes) && bytes.QuadPart > 0
-                         ? static_cast<std::uint64_t>(bytes.QuadPart)
-                         : 0);
-    }
-    size = limit_.beginRead(size);
-    if (size == 0) return 0;
-    DWORD got = 0;
-    if (!ReadFile(file_, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
-    limit_.count(got);
-    return static_cast<long>(got);
-  }
-
- private:
-  HANDLE file_;
-  ReadLimit limit_;
-};
 
 constexpr DWORD NOT_COUNTED =
     FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -67,16 +37,7 @@ class WindowsMailFolder : public MailFolder {
   }
 
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    std::wstring path = pathInFolder(folder_, toWide(name));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-      CloseHandle(file);
-      return nullptr;
-    }
-    return std::make_unique<WindowsMessageFile>(file);
+    return openWindowsMessage(pathInFolder(folder_, toWide(name)));
   }
 
  private:
@@ -90,6 +51,7 @@ class WindowsMailFolder : public MailFolder {
 
 std::unique_ptr<MailFolder> openMailFolder(const std::string& mailPath) {
   std::wstring folder = extendedLengthPath(toWide(mailPath));
+  if (std::unique_ptr<MailFolder> maildir = openWindowsMaildir(folder, mailPath)) return maildir;
   std::wstring pattern = pathInFolder(folder, L"*.CNM");
   WIN32_FIND_DATAW first{};
   HANDLE search = FindFirstFileW(pattern.c_str(), &first);

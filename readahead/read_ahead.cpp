@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "deadline/call_clock.h"
+#include "headers/read_headers.h"
 #include "readahead/cpu_relax.h"
 #include "readahead/doorbell.h"
 #include "readahead/own_descriptors.h"
@@ -85,9 +86,9 @@ std::int64_t readMessage(MailFolder& folder, const std::string& name, MessageSum
   if (auto file = folder.openMessage(name)) {
     if (began != nullptr) {
       StampedFile stamped(std::move(file), *began);
-      readMessageHeaders(stamped, summary);
+      readMessageHeaders(stamped, summary, folder.format());
     } else {
-      readMessageHeaders(*file, summary);
+      readMessageHeaders(*file, summary, folder.format());
     }
   } else {
     summary = MessageSummary{};

@@ -128,6 +128,38 @@ TEST(ConfinedProgram, WaitingAtAPromptItHoldsNothingItInherited) {
   endAtSummary(session);
 }
 
+// A Maildir is listed from two subfolders opened before the confinement,
+// which keeps them: a listing that goes on long after the first message was
+// read, from "new" into "cur", still finds every message.
+TEST(ConfinedProgram, ListsAndReadsAMaildirToItsEnd) {
+  if (!TARNIC_CONFINED) GTEST_SKIP() << "this build does not confine the program";
+  TempFolder maildir;
+  for (const char* sub : {"new", "cur", "tmp"}) create_directory(maildir.path() / sub);
+  constexpr int EACH = 300;  // well beyond what is listed ahead before the first read
+  for (int i = 0; i < EACH; ++i) {
+    maildir.write("new/" + std::to_string(i) + ".M1P1.mercury", "Subject: fresh\n\n");
+    maildir.write("cur/" + std::to_string(i) + ".M2P1.mercury:2,", "Subject: moved\n\n");
+  }
+  Detached run = runDetached({"-c", "-d", "-f", maildir.str(), "ann", "mercury"});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.errors;
+  EXPECT_EQ(count(run.output, "\tSubject:\tfresh\n"), std::size_t{EACH});
+  EXPECT_EQ(count(run.output, "\tSubject:\tmoved\n"), std::size_t{EACH});
+  EXPECT_NE(run.output.find("  " + std::to_string(2 * EACH) + SUMMARY_PROMPT), std::string::npos);
+
+  PtySession session(launchOf({maildir.str(), "ann", "mercury"}));
+  ASSERT_TRUE(session.waitFor(PAGE_PROMPT, scaled(5000))) << session.screen();
+  EXPECT_EQ(statusOf(session.pid())["NoNewPrivs"], "1");
+  std::set<std::pair<dev_t, ino_t>> held = filesHeldBy(session.pid());
+  for (const char* sub : {".", "new", "cur"}) {
+    struct stat status {};
+    ASSERT_EQ(stat((maildir.path() / sub).c_str(), &status), 0);
+    EXPECT_EQ(held.count({status.st_dev, status.st_ino}), 1u) << sub;
+  }
+  session.send("c");
+  endAtSummary(session);
+}
+
 // The listing decides what counts: a message file reached under /dev (here
 // /dev/shm) counts, and the confined program, which may open nothing there,
 // shows it with empty values.

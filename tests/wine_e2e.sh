@@ -4,7 +4,7 @@
 # return at once. Checks the usage text, the folder search's attributes, a
 # message held open by its writer, a non-ASCII folder name, the folder named
 # in several forms and beyond 260 characters, the "/" options, CR LF line
-# ends, and the program's version resource and manifest.
+# ends, a Maildir, and the program's version resource and manifest.
 #   wine_e2e.sh BUILD-WINDOWS-FOLDER
 set -u
 build=$(cd "$1" && pwd)
@@ -79,6 +79,27 @@ run /date /hide "$folder" ann mercury
 check "/date is an option on Windows" bash -c "! grep -q 'Date:' out.txt"
 run -h "$folder\\missing" ann mercury
 check "a missing folder with -h writes nothing" test "$status" -eq 0 -a ! -s out.txt
+
+# A Maildir: new\ and the unread files of cur\, their info after ":2," or "!2,"
+# (a name on Windows cannot hold ":"; wine shows a Unix name's ":" as another character).
+maildir=Maildir
+mkdir -p "$maildir/new" "$maildir/cur" "$maildir/tmp"
+printf 'Subject: =?utf-8?q?Caf=C3=A9?=\r\nFrom: =?iso-8859-2?q?=A3ucja?= <l@m>\r\n\r\n' \
+  >"$maildir/new/1766301234.M1P1.mercury"
+printf 'Subject: unread\r\n\r\n' >"$maildir/cur/1766301235.M2P1.mercury!2,F"
+printf 'Subject: seen\r\n\r\n' >"$maildir/cur/1766301236.M3P1.mercury!2,S"
+printf 'Subject: delivering\r\n\r\n' >"$maildir/tmp/1766301237.M4P1.mercury"
+printf 'Subject: hidden\r\n\r\n' >"$maildir/new/.1766301238.M5P1.mercury"
+for form in "$maildir" "$maildir\\new"; do
+  run -c "$form" ann mercury
+  check "a Maildir as $form: new and the unread of cur" contains out.txt "  2 New message(s)."
+  check "its subject decoded" contains out.txt $'\tSubject:\tCaf\xc3\xa9\r'
+  check "its sender decoded" contains out.txt $'\tFrom:\t\t\xc5\x81ucja <l@m>\r'
+  check "a file of cur not yet seen" contains out.txt $'\tSubject:\tunread\r'
+  for subject in seen delivering hidden; do
+    check "not listed: $subject" bash -c "! grep -qF 'Subject:'$'\t''$subject' out.txt"
+  done
+done
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 wine "$build/tests/show_resources.exe" "$build/tarnic.exe" >resources.txt 2>&1

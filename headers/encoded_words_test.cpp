@@ -1,0 +1,143 @@
+#include "headers/encoded_words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/utf8.h"
+
+namespace {
+
+struct WordCase {
+  const char* name;
+  std::string raw;
+  std::string decoded;
+};
+
+constexpr std::size_t ROOMY = 998;
+
+std::string text(const std::string& raw, std::size_t limit = ROOMY) {
+  std::string out = "left from before";
+  decodeText(raw, out, limit);
+  return out;
+}
+
+std::string address(const std::string& raw, std::size_t limit = ROOMY) {
+  std::string out = "left from before";
+  decodeAddressField(raw, out, limit);
+  return out;
+}
+
+// Each built-in set at the bytes where it parts from the others.
+const WordCase CHARSET_CASES[] = {
+    {"utf8Q", "=?UTF-8?Q?J=C3=B6rg?=", "J\xc3\xb6rg"},
+    {"utf8B", "=?utf-8?B?4oKsIDEwMA==?=", "\xe2\x82\xac 100"},
+    {"utf8NameCaseIgnored", "=?uTf-8?q?=C3=A9?=", "\xc3\xa9"},
+    {"utf8InvalidBytesBecomeQuestionMarks", "=?utf-8?q?a=FFb=C3?=", "a?b?"},
+    {"utf8Overlong", "=?utf-8?q?=C0=AF?=", "??"},
+    {"utf8Surrogate", "=?utf-8?q?=ED=A0=80?=", "???"},
+    {"usAscii", "=?US-ASCII?Q?plain_text?=", "plain text"},
+    {"usAsciiHighByte", "=?us-ascii?q?=E9?=", "?"},
+    {"latin1", "=?ISO-8859-1?Q?caf=E9_=A4_=B1?=", "caf\xc3\xa9 \xc2\xa4 \xc2\xb1"},
+    {"latin2", "=?iso-8859-2?q?=A1=B1=A4=E8=FF?=",
+     "\xc4\x84\xc4\x85\xc2\xa4\xc4\x8d\xcb\x99"},  // U+0104 U+0105 U+00A4 U+010D U+02D9
+    {"latin9", "=?ISO-8859-15?Q?=A4=A6=BC=BE=E9?=",
+     "\xe2\x82\xac\xc5\xa0\xc5\x92\xc5\xb8\xc3\xa9"},  // U+20AC U+0160 U+0152 U+0178 U+00E9
+    {"windows1252", "=?windows-1252?q?=80=85=93x=94=9F?=",
+     "\xe2\x82\xac\xe2\x80\xa6\xe2\x80\x9cx\xe2\x80\x9d\xc5\xb8"},
+    {"windows1252Undefined", "=?Windows-1252?Q?=81=8D=8F=90=9D?=", "?????"},
+    {"windows1252AboveA0IsLatin1", "=?cp1252?q?=A4=E9?=", "\xc2\xa4\xc3\xa9"},
+    {"rfc2231Language", "=?utf-8*de?q?=C3=BC?=", "\xc3\xbc"},
+};
+
+const WordCase TEXT_CASES[] = {
+    {"noWords", "Meeting at ten", "Meeting at ten"},
+    {"wordAmidText", "Re: =?utf-8?q?Caf=C3=A9?= tomorrow", "Re: Caf\xc3\xa9 tomorrow"},
+    {"qUnderscoreIsBlank", "=?utf-8?q?a_b__c?=", "a b  c"},
+    {"qHexEitherCase", "=?utf-8?q?=c3=a9=C3=A9?=", "\xc3\xa9\xc3\xa9"},
+    {"adjacentWordsJoin", "=?utf-8?q?a?= =?utf-8?q?b?=\t =?utf-8?b?Yw==?=", "abc"},
+    {"textBetweenWordsKept", "=?utf-8?q?a?= - =?utf-8?q?b?=", "a - b"},
+    {"blanksBeforeFirstWordKept", "x  =?utf-8?q?a?=", "x  a"},
+    {"blanksAfterLastWordKept", "=?utf-8?q?a?=  x", "a  x"},
+    {"splitCharacterAcrossWords", "=?utf-8?q?=E2=82?= =?utf-8?q?=AC?=", "???"},
+    {"emptyWord",
+     "=?utf-8?q?"
+     "?=",
+     ""},
+    {"base64Unpadded", "=?utf-8?b?YWI?=", "ab"},
+    {"base64TwoPad", "=?utf-8?B?YQ==?=", "a"},
+    {"wordBesideOtherText", "[list]=?utf-8?q?x?=", "[list]x"},
+    // Malformed words, and words of a set not known, are kept as written,
+    // and the words after them are still decoded.
+    {"unknownCharset", "=?koi8-r?q?=C1?= =?utf-8?q?ok?=", "=?koi8-r?q?=C1?= ok"},
+    {"noClosing", "=?utf-8?q?open and =?utf-8?q?x?=", "=?utf-8?q?open and x"},
+    {"badBase64Character", "=?utf-8?b?Y*==?= end", "=?utf-8?b?Y*==?= end"},
+    {"base64LoneSixth", "=?utf-8?b?YWJjZ?=", "=?utf-8?b?YWJjZ?="},
+    {"base64PaddingInside", "=?utf-8?b?YQ==YQ==?=", "=?utf-8?b?YQ==YQ==?="},
+    {"badQEscape", "=?utf-8?q?=G1?=", "=?utf-8?q?=G1?="},
+    {"qEscapeCutShort", "=?utf-8?q?ab=C?=", "=?utf-8?q?ab=C?="},
+    {"unknownEncoding", "=?utf-8?x?abc?=", "=?utf-8?x?abc?="},
+    {"emptyCharset", "=??q?abc?=", "=??q?abc?="},
+    {"blankInsideWord", "=?utf-8?q?a b?=", "=?utf-8?q?a b?="},
+    {"malformedBetweenWordsKeepsBlanks", "=?utf-8?q?a?= =?x?q?b?= =?utf-8?q?c?=", "a =?x?q?b?= c"},
+    {"loneMarks", "=? ?= =?", "=? ?= =?"},
+    // Raw bytes outside words stay for the masking where values are written.
+    {"rawBytesKept", "\xe9t\xc3\xa9 \x1b[0m", "\xe9t\xc3\xa9 \x1b[0m"},
+    {"decodedControlsKeptForMasking", "=?utf-8?q?=1B[2J=C2=9B?=", "\x1b[2J\xc2\x9b"},
+};
+
+const WordCase ADDRESS_CASES[] = {
+    {"displayName", "=?utf-8?q?J=C3=B6rg?= <jorg@example.org>", "J\xc3\xb6rg <jorg@example.org>"},
+    {"displayNameOfWords", "=?utf-8?q?Ann?= =?utf-8?q?_Lee?= <a@b>", "Ann Lee <a@b>"},
+    {"plainNameKept", "Ann Lee <ann@mercury>", "Ann Lee <ann@mercury>"},
+    {"neverInsideAngleBrackets", "Ann <=?utf-8?q?boss?=@example.org>",
+     "Ann <=?utf-8?q?boss?=@example.org>"},
+    {"neverInABareAddress", "=?utf-8?q?boss?=@example.org", "=?utf-8?q?boss?=@example.org"},
+    {"bareAddressWithComment", "ann@mercury (=?iso-8859-1?q?Ren=E9?=)",
+     "ann@mercury (Ren\xc3\xa9)"},
+    {"commentBesideDisplayName", "Ann (=?utf-8?q?=C3=A9?=) <a@b>", "Ann (\xc3\xa9) <a@b>"},
+    {"quotedDisplayName", "\"=?utf-8?q?Lee=2C_Ann?=\" <a@b>", "\"Lee, Ann\" <a@b>"},
+    {"quotedLocalPartOfBareAddress", "\"=?utf-8?q?x?=\"@example.org",
+     "\"=?utf-8?q?x?=\"@example.org"},
+    {"angleInsideQuotesIsName", "\"a < =?utf-8?q?b?=\" <c@d>", "\"a < b\" <c@d>"},
+    {"wordMustStandAlone", "x=?utf-8?q?y?= <a@b>", "x=?utf-8?q?y?= <a@b>"},
+    {"listOfAddresses", "=?utf-8?q?A?= <a@x>, =?utf-8?q?b?=@y, B <b@z>",
+     "A <a@x>, =?utf-8?q?b?=@y, B <b@z>"},
+    {"unclosedAngle", "=?utf-8?q?A?= <a@x", "A <a@x"},
+    {"unclosedQuote", "\"=?utf-8?q?A?= <a@x>", "\"=?utf-8?q?A?= <a@x>"},
+    {"escapedQuote", "\"a\\\" =?utf-8?q?b?=\" <c@d>", "\"a\\\" b\" <c@d>"},
+};
+
+TEST(EncodedWords, EachCharsetDecodesWithItsOwnTable) {
+  for (const WordCase& c : CHARSET_CASES) EXPECT_EQ(text(c.raw), c.decoded) << c.name;
+}
+
+TEST(EncodedWords, DecodesWordsInTextAndKeepsMalformedOnesAsWritten) {
+  for (const WordCase& c : TEXT_CASES) EXPECT_EQ(text(c.raw), c.decoded) << c.name;
+}
+
+TEST(EncodedWords, DecodesNamesAndCommentsOfAnAddressButNeverTheAddress) {
+  for (const WordCase& c : ADDRESS_CASES) EXPECT_EQ(address(c.raw), c.decoded) << c.name;
+}
+
+// The cut falls between characters: a decoded character that does not fit
+// is left out whole, and so is a raw one.
+TEST(EncodedWords, TheResultIsCutAtTheLimitOnACharacterBoundary) {
+  const std::string euros = "=?utf-8?q?=E2=82=AC=E2=82=AC=E2=82=AC?=";
+  EXPECT_EQ(text(euros, 7), "\xe2\x82\xac\xe2\x82\xac");
+  EXPECT_EQ(text(euros, 6), "\xe2\x82\xac\xe2\x82\xac");
+  EXPECT_EQ(text(euros, 5), "\xe2\x82\xac");
+  EXPECT_EQ(text("ab\xc3\xa9", 3), "ab");
+  EXPECT_EQ(text("ab\xc3\xa9", 4), "ab\xc3\xa9");
+  EXPECT_EQ(text("abcdef", 4), "abcd");
+  EXPECT_EQ(text("\xff\xfe\xfd", 2), "\xff\xfe")
+      << "bytes that are no UTF-8 are cut where they fall";
+  EXPECT_EQ(address("=?utf-8?q?=C3=A9=C3=A9?= <a@b>", 3), "\xc3\xa9");
+  std::string many;
+  for (int i = 0; i < 600; ++i) many += "=?iso-8859-1?q?=E9?= ";
+  std::string decoded = text(many, 997);
+  EXPECT_EQ(decoded.size(), 996u);
+  EXPECT_EQ(utf8SequenceLength(decoded.substr(decoded.size() - 2)), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+// The one choice of header reader: by the format the folder's messages are
+// written in.
+#pragma once
+
+#include "headers/message_file.h"
+#include "headers/message_headers.h"
+
+// Reads the header of an open message in `format`: `summary` becomes its
+// values, empty where it has none.
+void readMessageHeaders(MessageFile& file, MessageSummary& summary, MessageFormat format);

@@ -1,0 +1,18 @@
+// What a Maildir's file names say, on every platform.
+#pragma once
+
+#include <string_view>
+
+// The subfolders a Maildir holds; its new mail is in the first two.
+constexpr std::string_view MAILDIR_NEW = "new";
+constexpr std::string_view MAILDIR_CUR = "cur";
+constexpr std::string_view MAILDIR_TMP = "tmp";
+
+// Whether a file of "cur" has been read: its info part, after `separator`
+// and "2,", carries the S (seen) or the T (trashed) flag. A name without an
+// info part is unread: a server moved it there before anyone looked.
+bool isFlaggedRead(std::string_view name, char separator);
+
+// Whether the path's last part is "new", trailing separators aside: such a
+// folder may be the new mail of the Maildir above it.
+bool namesNewSubfolder(std::string_view path, std::string_view separators);
