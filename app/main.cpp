@@ -1,10 +1,12 @@
 // tarnic: tells a user, at login, what new mail is waiting.
 //
 // Exit statuses, decided here only:
-//   0    the check ran and its report was written
+//   0    the check ran and its report was written; or the help or the
+//        version was written
 //   1    the report could not be written (a full disk; a closed pipe only
 //        where SIGPIPE was ignored at start, else SIGPIPE ends the program):
-//        the check ended at the first failed write;
+//        the check ended at the first failed write; the same for the help
+//        and the version;
 //        or the report is incomplete: a call on the folder or a message did
 //        not return within the deadline, and the check ended without it
 //   255  the command line was wrong; the usage text was written
@@ -28,7 +30,8 @@ constexpr int EXIT_WRITE_FAILED = 1;
 constexpr int EXIT_INCOMPLETE = 1;
 constexpr int EXIT_USAGE = 255;
 
-int exitStatus(CheckResult result, ConsoleStream& reportStream, ConsoleStream& errorStream) {
+// `complete`: nothing was left out of what standard output was to get.
+int exitStatus(bool complete, ConsoleStream& reportStream, ConsoleStream& errorStream) {
   reportStream.flush();
   if (reportStream.failed()) {
     errorStream.text("tarnic: cannot write the report: ")
@@ -36,7 +39,11 @@ int exitStatus(CheckResult result, ConsoleStream& reportStream, ConsoleStream& e
         .lineEnd();
     return EXIT_WRITE_FAILED;
   }
-  return result == CheckResult::complete ? EXIT_CHECKED : EXIT_INCOMPLETE;
+  return complete ? EXIT_CHECKED : EXIT_INCOMPLETE;
+}
+
+int exitStatus(CheckResult result, ConsoleStream& reportStream, ConsoleStream& errorStream) {
+  return exitStatus(result == CheckResult::complete, reportStream, errorStream);
 }
 
 // For the tests only, which cannot wait five seconds per case: a deadline in
@@ -65,7 +72,11 @@ int main(int argc, char** argv) {
   CheckOptions options;
   CheckArguments arguments;
   int first = parseOptions(count, argumentPointers.data(), options);
-  if (!takeArguments(count, argumentPointers.data(), first, arguments)) {
+  if (options.mode == RunMode::help || options.mode == RunMode::version) {
+    (options.mode == RunMode::help ? printHelp : printVersion)(reportStream);
+    return exitStatus(true, reportStream, errorStream);
+  }
+  if (!takeArguments(count, argumentPointers.data(), first, options.mode, arguments)) {
     printUsage(errorStream);
     return EXIT_USAGE;
   }
