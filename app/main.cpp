@@ -1,20 +1,22 @@
 // tarnic: tells a user, at login, what new mail is waiting.
 //
 // Exit statuses, decided here only:
-//   0    the check ran and its report was written; or the help or the
-//        version was written
+//   0    the check ran and its report was written; or the count, the help
+//        or the version was written
 //   1    the report could not be written (a full disk; a closed pipe only
 //        where SIGPIPE was ignored at start, else SIGPIPE ends the program):
-//        the check ended at the first failed write; the same for the help
-//        and the version;
+//        the check ended at the first failed write; the same for the count,
+//        the help and the version;
 //        or the report is incomplete: a call on the folder or a message did
-//        not return within the deadline, and the check ended without it
+//        not return within the deadline, and the check ended without it;
+//        the count then is not written at all
 //   255  the command line was wrong; the usage text was written
 #include <cstdlib>
 #include <cstring>
 
 #include "app/arguments.h"
 #include "app/check_run.h"
+#include "app/count_run.h"
 #include "app/login_time.h"
 #include "app/options.h"
 #include "console/console_stream.h"
@@ -44,6 +46,10 @@ int exitStatus(bool complete, ConsoleStream& reportStream, ConsoleStream& errorS
 
 int exitStatus(CheckResult result, ConsoleStream& reportStream, ConsoleStream& errorStream) {
   return exitStatus(result == CheckResult::complete, reportStream, errorStream);
+}
+
+int exitStatus(CountResult result, ConsoleStream& reportStream, ConsoleStream& errorStream) {
+  return exitStatus(result == CountResult::counted, reportStream, errorStream);
 }
 
 // For the tests only, which cannot wait five seconds per case: a deadline in
@@ -79,6 +85,20 @@ int main(int argc, char** argv) {
   if (!takeArguments(count, argumentPointers.data(), first, options.mode, arguments)) {
     printUsage(errorStream);
     return EXIT_USAGE;
+  }
+
+  if (options.mode == RunMode::count) {
+    // The count opens no message and waits for no key: no keyboard, and
+    // nothing to confine.
+    CountContext context{reportStream, openMailFolder};
+    context.deadline = deadlineFromEnvironment();
+    context.onLocalDisk = folderOnLocalDisk;
+    context.errors = &errorStream;
+    context.endProcess = [&](CountResult result) {
+      std::_Exit(exitStatus(result, reportStream, errorStream));
+    };
+    CountResult result = runCount(arguments, context);
+    return exitStatus(result, reportStream, errorStream);
   }
 
   std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();
