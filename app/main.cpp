@@ -1,18 +1,22 @@
 // tarnic: tells a user, at login, what new mail is waiting.
 //
 // Exit statuses, decided here only:
-//   0    the check ran and its report was written
+//   0    the check ran and its report was written; or the count, the help
+//        or the version was written
 //   1    the report could not be written (a full disk; a closed pipe only
 //        where SIGPIPE was ignored at start, else SIGPIPE ends the program):
-//        the check ended at the first failed write;
+//        the check ended at the first failed write; the same for the count,
+//        the help and the version;
 //        or the report is incomplete: a call on the folder or a message did
-//        not return within the deadline, and the check ended without it
+//        not return within the deadline, and the check ended without it;
+//        the count then is not written at all
 //   255  the command line was wrong; the usage text was written
 #include <cstdlib>
 #include <cstring>
 
 #include "app/arguments.h"
 #include "app/check_run.h"
+#include "app/count_run.h"
 #include "app/login_time.h"
 #include "app/options.h"
 #include "console/console_stream.h"
@@ -29,7 +33,8 @@ constexpr int EXIT_WRITE_FAILED = 1;
 constexpr int EXIT_INCOMPLETE = 1;
 constexpr int EXIT_USAGE = 255;
 
-int exitStatus(CheckResult result, ConsoleStream& reportStream, ConsoleStream& errorStream) {
+// `complete`: nothing was left out of what standard output was to get.
+int exitStatus(bool complete, ConsoleStream& reportStream, ConsoleStream& errorStream) {
   reportStream.flush();
   if (reportStream.failed()) {
     errorStream.text("tarnic: cannot write the report: ")
@@ -37,7 +42,15 @@ int exitStatus(CheckResult result, ConsoleStream& reportStream, ConsoleStream& e
         .lineEnd();
     return EXIT_WRITE_FAILED;
   }
-  return result == CheckResult::complete ? EXIT_CHECKED : EXIT_INCOMPLETE;
+  return complete ? EXIT_CHECKED : EXIT_INCOMPLETE;
+}
+
+int exitStatus(CheckResult result, ConsoleStream& reportStream, ConsoleStream& errorStream) {
+  return exitStatus(result == CheckResult::complete, reportStream, errorStream);
+}
+
+int exitStatus(CountResult result, ConsoleStream& reportStream, ConsoleStream& errorStream) {
+  return exitStatus(result == CountResult::counted, reportStream, errorStream);
 }
 
 // For the tests only, which cannot wait five seconds per case: a deadline in
@@ -66,12 +79,17 @@ int main(int argc, char** argv) {
   CheckOptions options;
   CheckArguments arguments;
   int first = parseOptions(count, argumentPointers.data(), options);
-  if (!takeArguments(count, argumentPointers.data(), first, arguments)) {
+  if (options.mode == RunMode::help || options.mode == RunMode::version) {
+    (options.mode == RunMode::help ? printHelp : printVersion)(reportStream);
+    return exitStatus(true, reportStream, errorStream);
+  }
+  if (!takeArguments(count, argumentPointers.data(), first, options.mode, arguments)) {
     printUsage(errorStream);
     return EXIT_USAGE;
   }
 
   SteadyClock::duration deadline = deadlineFromEnvironment();
+  bool counting = options.mode == RunMode::count;
   // A folder whose file system may go silent is read by a helper process,
   // started while this process has one thread and before anything else, so
   // that it inherits nothing that matters: this process then makes no call
@@ -80,6 +98,7 @@ int main(int argc, char** argv) {
   if (!folderOnLocalDisk(arguments.mailPath)) {
     HelperReading reading{arguments.mailPath, openMailFolder};
     reading.deadline = deadline;
+    reading.listOnly = counting;
     reading.confine = [](const FolderDescriptors& folder, std::span<const int> keep) {
       std::vector<int> kept(keep.begin(), keep.end());
       kept.insert(kept.end(), {folder.folder, folder.alsoKept[0], folder.alsoKept[1]});
@@ -87,6 +106,21 @@ int main(int argc, char** argv) {
       confineProcess(folder.folder);
     };
     handed = readInHelper(reading);
+  }
+
+  if (counting) {
+    // The count opens no message and waits for no key: no keyboard, and
+    // nothing to confine.
+    CountContext context{reportStream, openMailFolder};
+    context.deadline = deadline;
+    context.onLocalDisk = folderOnLocalDisk;
+    context.errors = &errorStream;
+    context.endProcess = [&](CountResult result) {
+      std::_Exit(exitStatus(result, reportStream, errorStream));
+    };
+    context.messages = std::move(handed.source);
+    CountResult result = runCount(arguments, context);
+    return exitStatus(result, reportStream, errorStream);
   }
 
   std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();

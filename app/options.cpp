@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <cstring>
+#include <optional>
 
 #include "app/build_info.h"
 
@@ -35,42 +36,84 @@ void applyOption(char letter, CheckOptions& options) {
   }
 }
 
+// Only these whole spellings are long options; any other argument that
+// starts with "--" is the letter "-", which does nothing.
+std::optional<RunMode> longOption(const char* argument) {
+  if (std::strcmp(argument, "--count") == 0) return RunMode::count;
+  if (std::strcmp(argument, "--help") == 0) return RunMode::help;
+  if (std::strcmp(argument, "--version") == 0) return RunMode::version;
+  return std::nullopt;
+}
+
+void applyLongOption(RunMode given, CheckOptions& options) {
+  if (options.mode == RunMode::help || options.mode == RunMode::version) return;
+  options.mode = given;
+}
+
+void printFirstLine(ConsoleStream& stream) {
+  stream.text("TARNIC; Velmoran; v0.91(beta); ")
+      .text(buildDate())
+      .text(" ")
+      .text(buildTime())
+      .lineEnd();
+}
+
 }  // namespace
 
 int parseOptions(int argc, const char* const* argv, CheckOptions& options, SlashOptions slash) {
   int index = 1;
   while (index < argc && isOption(argv[index], slash)) {
-    applyOption(argv[index][1], options);
+    if (std::optional<RunMode> mode = longOption(argv[index])) {
+      applyLongOption(*mode, options);
+    } else {
+      applyOption(argv[index][1], options);
+    }
     ++index;
   }
   return index;
 }
 
-bool takeArguments(int argc, const char* const* argv, int first, CheckArguments& arguments) {
-  if (argc - first != 3) return false;
+bool takeArguments(int argc, const char* const* argv, int first, RunMode mode,
+                   CheckArguments& arguments) {
+  int given = argc - first;
+  if (mode == RunMode::help || mode == RunMode::version) return true;
+  // The count needs only the folder; the two names it never shows may follow.
+  if (given != 3 && !(mode == RunMode::count && given == 1)) return false;
   arguments.mailPath = argv[first];
+  if (given == 1) return true;
   arguments.loginName = argv[first + 1];
   arguments.serverName = argv[first + 2];
   return true;
 }
 
-void printUsage(ConsoleStream& errorStream) {
-  errorStream.text("TARNIC; Velmoran; v0.91(beta); ")
-      .text(buildDate())
-      .text(" ")
-      .text(buildTime())
-      .lineEnd();
-  errorStream.text("Lists the new mail waiting in a new-mail folder, then waits for a key.")
+void printUsage(ConsoleStream& stream) {
+  printFirstLine(stream);
+  stream.text("Lists the new mail waiting in a new-mail folder, then waits for a key.")
       .lineEnd()
       .lineEnd();
-  errorStream.text(" usage:  TARNIC  [-options] <mailpath> <loginname> <server>")
-      .lineEnd()
-      .lineEnd();
-  errorStream.text("\toptions:\th = hide (no output if no new mail) (default=OFF)").lineEnd();
-  errorStream.text("\t\t\td = don't show date (default=ON)").lineEnd();
-  errorStream.text("\t\t\ts = don't show subject (default=ON)").lineEnd();
-  errorStream.text("\t\t\tf = don't show who the message is from (default=ON)").lineEnd();
-  errorStream.text("\t\t\tc = continuous output (default=OFF)").lineEnd();
-  errorStream.lineEnd().text("\tNote: options are case-sensitive").lineEnd();
-  errorStream.lineEnd();
+  stream.text(" usage:  TARNIC  [-options] <mailpath> <loginname> <server>").lineEnd().lineEnd();
+  stream.text("\toptions:\th = hide (no output if no new mail) (default=OFF)").lineEnd();
+  stream.text("\t\t\td = don't show date (default=ON)").lineEnd();
+  stream.text("\t\t\ts = don't show subject (default=ON)").lineEnd();
+  stream.text("\t\t\tf = don't show who the message is from (default=ON)").lineEnd();
+  stream.text("\t\t\tc = continuous output (default=OFF)").lineEnd();
+  stream.lineEnd().text("\tNote: options are case-sensitive").lineEnd();
+  stream.lineEnd();
+}
+
+void printHelp(ConsoleStream& stream) {
+  printUsage(stream);
+  stream.text(" long options:  TARNIC  --count <mailpath> [<loginname> <server>]").lineEnd();
+  stream.text("                TARNIC  --help | --version").lineEnd().lineEnd();
+  stream.text("\t--count\t\tonly the number of new messages and a newline:").lineEnd();
+  stream.text("\t\t\tno message is read, no key is waited for").lineEnd();
+  stream.text("\t--help\t\tthis text").lineEnd();
+  stream.text("\t--version\tthe first line of this text").lineEnd();
+  stream.lineEnd().text("\tLong options count only before <mailpath>;").lineEnd();
+  stream.text("\t--help and --version go before everything else.").lineEnd();
+  stream.lineEnd();
+}
+
+void printVersion(ConsoleStream& stream) {
+  printFirstLine(stream);
 }

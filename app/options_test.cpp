@@ -28,7 +28,8 @@ void PrintTo(const OptionCase& c, std::ostream* out) {
 
 void PrintTo(const CheckOptions& o, std::ostream* out) {
   *out << "{date " << o.showDate << ", subject " << o.showSubject << ", from " << o.showFrom
-       << ", hide " << o.hideWhenEmpty << ", continuous " << o.continuous << "}";
+       << ", hide " << o.hideWhenEmpty << ", continuous " << o.continuous << ", mode "
+       << static_cast<int>(o.mode) << "}";
 }
 
 void PrintTo(const CheckArguments& a, std::ostream* out) {
@@ -41,6 +42,15 @@ CheckOptions withDefaults(bool date = true, bool subject = true, bool from = tru
                           bool hide = false, bool continuous = false) {
   return CheckOptions{date, subject, from, hide, continuous};
 }
+
+CheckOptions inMode(RunMode mode, CheckOptions options = withDefaults()) {
+  options.mode = mode;
+  return options;
+}
+
+constexpr auto COUNT = RunMode::count;
+constexpr auto HELP = RunMode::help;
+constexpr auto VERSION = RunMode::version;
 
 constexpr auto SHORT = SlashOptions::shortOnly;
 constexpr auto ANY = SlashOptions::anyLength;
@@ -94,6 +104,83 @@ const OptionCase OPTION_CASES[] = {
      withDefaults(),
      {}},
     {"emptyArgumentIsPositional", {"", "u", "s"}, SHORT, true, withDefaults(), {"", "u", "s"}},
+    // The long options: whole spellings only, and only before the first
+    // positional argument.
+    {"countWithTheFolderAlone", {"--count", "f"}, SHORT, true, inMode(COUNT), {"f", "", ""}},
+    {"countWithThreeArguments",
+     {"--count", "f", "u", "s"},
+     SHORT,
+     true,
+     inMode(COUNT),
+     {"f", "u", "s"}},
+    {"countWithNoArgument", {"--count"}, SHORT, false, inMode(COUNT), {}},
+    {"countWithTwoArguments", {"--count", "f", "u"}, SHORT, false, inMode(COUNT), {}},
+    {"countWithFourArguments", {"--count", "f", "u", "s", "x"}, SHORT, false, inMode(COUNT), {}},
+    {"countAmongOtherOptions",
+     {"-h", "--count", "-d", "f"},
+     SHORT,
+     true,
+     inMode(COUNT, withDefaults(false, true, true, true)),
+     {"f", "", ""}},
+    {"countGivenTwice", {"--count", "--count", "f"}, SHORT, true, inMode(COUNT), {"f", "", ""}},
+    {"countAfterAPositional",
+     {"f", "u", "--count"},
+     SHORT,
+     true,
+     withDefaults(),
+     {"f", "u", "--count"}},
+    {"countWhereSlashIsNative", {"--count", "f"}, ANY, true, inMode(COUNT), {"f", "", ""}},
+    {"helpAlone", {"--help"}, SHORT, true, inMode(HELP), {}},
+    {"helpOverCountAndOptions",
+     {"-d", "--count", "--help", "-x", "f", "u"},
+     SHORT,
+     true,
+     inMode(HELP, withDefaults(false)),
+     {}},
+    {"helpBeforeVersion", {"--help", "--version", "f", "u", "s"}, SHORT, true, inMode(HELP), {}},
+    {"versionBeforeHelp", {"--version", "--help"}, SHORT, true, inMode(VERSION), {}},
+    {"versionOverALaterCount",
+     {"-c", "--version", "--count", "f", "u", "s", "x"},
+     SHORT,
+     true,
+     inMode(VERSION, withDefaults(true, true, true, false, true)),
+     {}},
+    {"helpAfterPositionals",
+     {"x", "y", "--help"},
+     SHORT,
+     true,
+     withDefaults(),
+     {"x", "y", "--help"}},
+    {"versionAfterAPositional", {"f", "--version"}, SHORT, false, withDefaults(), {}},
+    // Anything else that starts with "--" has the letter "-", which does nothing.
+    {"counterDoesNothing",
+     {"--counter", "f", "u", "s"},
+     SHORT,
+     true,
+     withDefaults(),
+     {"f", "u", "s"}},
+    {"dashDashXDoesNothing", {"--x", "f", "u", "s"}, SHORT, true, withDefaults(), {"f", "u", "s"}},
+    {"bareDoubleDashDoesNothing",
+     {"--", "f", "u", "s"},
+     SHORT,
+     true,
+     withDefaults(),
+     {"f", "u", "s"}},
+    {"upperCaseLongDoesNothing", {"--COUNT", "f"}, SHORT, false, withDefaults(), {}},
+    {"oneDashCountIsC",
+     {"-count", "f", "u", "s"},
+     SHORT,
+     true,
+     withDefaults(true, true, true, false, true),
+     {"f", "u", "s"}},
+    {"slashCountIsAPath", {"/count", "f"}, SHORT, false, withDefaults(), {}},
+    {"slashCountIsCWhereNative",
+     {"/count", "f", "u", "s"},
+     ANY,
+     true,
+     withDefaults(true, true, true, false, true),
+     {"f", "u", "s"}},
+    {"slashSlashCountIsNoLongOption", {"//count", "f"}, ANY, false, withDefaults(), {}},
 };
 
 class OptionScan : public testing::TestWithParam<OptionCase> {};
@@ -106,7 +193,7 @@ TEST_P(OptionScan, SetsOptionsAndArguments) {
   CheckArguments arguments;
   int argc = static_cast<int>(argv.size());
   int first = parseOptions(argc, argv.data(), options, c.slash);
-  EXPECT_EQ(takeArguments(argc, argv.data(), first, arguments), c.accepted);
+  EXPECT_EQ(takeArguments(argc, argv.data(), first, options.mode, arguments), c.accepted);
   EXPECT_EQ(options, c.options);
   if (c.accepted) {
     EXPECT_EQ(arguments, c.positional);
@@ -122,7 +209,7 @@ TEST(OptionScan, LongArgumentsAreHeldWhole) {
   const char* argv[] = {"tarnic", path.c_str(), login.c_str(), "s"};
   CheckOptions options;
   CheckArguments arguments;
-  ASSERT_TRUE(takeArguments(4, argv, parseOptions(4, argv, options), arguments));
+  ASSERT_TRUE(takeArguments(4, argv, parseOptions(4, argv, options), options.mode, arguments));
   EXPECT_EQ(arguments.mailPath, path);
   EXPECT_EQ(arguments.loginName, login);
 }
@@ -153,6 +240,32 @@ TEST(Usage, IsTheFullTextWithTheBuildMoment) {
       << buildDate();
   EXPECT_TRUE(std::regex_match(buildTime(), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
       << buildTime();
+}
+
+// What `print` writes.
+std::string printed(void (*print)(ConsoleStream&)) {
+  StringSink sink;
+  {
+    ConsoleStream stream(sink);
+    print(stream);
+  }
+  return sink.written;
+}
+
+TEST(Usage, HelpIsTheUsageTextThenALineForEachLongOption) {
+  std::string usage = printed(printUsage);
+  std::string help = printed(printHelp);
+  ASSERT_TRUE(help.starts_with(usage)) << help;
+  std::string rest = help.substr(usage.size());
+  for (const char* option : {"\t--count\t", "\t--help\t", "\t--version\t"}) {
+    EXPECT_NE(rest.find(option), std::string::npos) << option << " in:\n" << rest;
+  }
+  EXPECT_TRUE(rest.ends_with(".\n\n")) << rest;
+}
+
+TEST(Usage, VersionIsTheFirstLineAlone) {
+  std::string usage = printed(printUsage);
+  EXPECT_EQ(printed(printVersion), usage.substr(0, usage.find('\n') + 1));
 }
 
 }  // namespace

@@ -20,14 +20,16 @@ with its spread (the middle half of the rounds' ratios). The settings:
   maildir    warm page cache: tarnic -c on a Maildir of 10,000 messages against tarnic -c on
              the folder of 10,000 .CNM files with the same values, paired in rounds (A B A B);
              their entries are compared first, sorted, as the two list in different orders
+  count      `tarnic --count`, page cache warm, against the listing floor (bench/floor_count.c:
+             readdir, the name test, the number written) at 100,000 files and against the plain
+             floor at 0 files
 
-    run.py [--build DIR] [--settings warm,onecpu,latency,cold,callgrind,maildir]
-           [--sizes 0,10,...]
-           [--latency-ms MS] [--work DIR]
+    run.py [--build DIR] [--settings warm,onecpu,latency,cold,callgrind,maildir,count]
+           [--sizes 0,10,...] [--latency-ms MS] [--work DIR]
 
 The programs are taken from the benchmark build (--build, build-bench/ by default) unless named
-with --tarnic, --floor, --confined-floor, --first-reads, --measure and --slowfs. A setting that
-cannot run here says why and is skipped, and so are its targets. Exits 1 if a target that was
+with --tarnic, --floor, --confined-floor, --count-floor, --first-reads, --measure and --slowfs.
+A setting that cannot run here says why and is skipped, and so are its targets. Exits 1 if a target that was
 measured is missed.
 """
 import argparse
@@ -48,7 +50,7 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # leave no cache folder in the source tree
 import generate  # noqa: E402
 
-SETTINGS = ("warm", "onecpu", "latency", "cold", "callgrind", "maildir")
+SETTINGS = ("warm", "onecpu", "latency", "cold", "callgrind", "maildir", "count")
 MEASURE = None  # the launcher, bench/measure.c
 
 
@@ -93,14 +95,9 @@ def paired(numerators, denominators):
     return quartiles([a / b for a, b in zip(numerators, denominators) if b > 0])
 
 
-def measure(name, files, programs, rounds, warm_up=True, before=lambda: None, cpu=None):
-    """Paired ratios over rounds of A B C runs; before() runs ahead of every run, checks too."""
-    before()
-    theirs = report_of(programs["floor"])
-    for who in ("tarnic", "confined"):
-        before()
-        if report_of(programs[who]) != theirs:
-            sys.exit("%s: the reports of %s and the floor differ" % (name, who))
+def rounds_of(programs, rounds, warm_up=True, before=lambda: None, cpu=None):
+    """Wall and CPU times of every round's run of each program, in turn (A B C A B C), and each
+    program's peak memory."""
     if warm_up:
         for argv in programs.values():
             run_once(argv, cpu)
@@ -114,6 +111,18 @@ def measure(name, files, programs, rounds, warm_up=True, before=lambda: None, cp
             walls[who].append(wall)
             cpus[who].append(cpu_seconds)
             peaks[who] = max(peaks[who], peak)
+    return walls, cpus, peaks
+
+
+def measure(name, files, programs, rounds, warm_up=True, before=lambda: None, cpu=None):
+    """Paired ratios over rounds of A B C runs; before() runs ahead of every run, checks too."""
+    before()
+    theirs = report_of(programs["floor"])
+    for who in ("tarnic", "confined"):
+        before()
+        if report_of(programs[who]) != theirs:
+            sys.exit("%s: the reports of %s and the floor differ" % (name, who))
+    walls, cpus, peaks = rounds_of(programs, rounds, warm_up, before, cpu)
     return {
         "name": name,
         "files": files,
@@ -393,6 +402,51 @@ def maildir(args):
     return {str(files): row}
 
 
+def output_of(argv):
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                       start_new_session=True, check=True)
+        out.seek(0)
+        return out.read()
+
+
+def count(args):
+    """tarnic --count against the listing floor and the plain floor, warm."""
+    print()
+    print("count: tarnic --count, warm page cache (ratios: median, then the middle half of the "
+          "rounds)")
+    print("%-11s %6s %10s %10s %9s %19s %19s %19s %7s %6s" % (
+        "folder", "files", "count ms", "listing ms", "floor ms", "count/listing", "count/floor",
+        "CPU count/listing", "KiB", "list."), flush=True)
+    rows = {}
+    for files in (0, 100000):
+        folder = generate.make_folder(args.work, files)
+        programs = {"tarnic": [args.tarnic, "--count", folder],
+                    "listing": [args.count_floor, folder],
+                    "floor": [args.floor, folder, "user", "server"]}
+        # The same number from both, and the one the floor's report ends with.
+        said = output_of(programs["tarnic"])
+        summary = report_of(programs["floor"])[-3].split(b" New message")[0].strip()
+        if said != output_of(programs["listing"]) or said != summary + b"\n":
+            sys.exit("count %d: tarnic says %r, the listing floor %r, the floor's summary %r" % (
+                files, said, output_of(programs["listing"]), summary))
+        walls, cpus, peaks = rounds_of(programs, warm_rounds(files))
+        row = {"name": str(files), "files": files,
+               "tarnic": statistics.median(walls["tarnic"]) * 1000,
+               "listing": statistics.median(walls["listing"]) * 1000,
+               "floor": statistics.median(walls["floor"]) * 1000,
+               "to_listing": paired(walls["tarnic"], walls["listing"]),
+               "to_floor": paired(walls["tarnic"], walls["floor"]),
+               "cpu_to_listing": paired(cpus["tarnic"], cpus["listing"]),
+               "tarnic_peak": peaks["tarnic"], "listing_peak": peaks["listing"]}
+        rows[str(files)] = row
+        print("%-11s %6d %10.3f %10.3f %9.3f %19s %19s %19s %7d %6d" % (
+            row["name"], files, row["tarnic"], row["listing"], row["floor"],
+            spread(row["to_listing"]), spread(row["to_floor"]), spread(row["cpu_to_listing"]),
+            row["tarnic_peak"], row["listing_peak"]), flush=True)
+    return rows
+
+
 def checks(results):
     """(what, got, target, verdict) for every target measured. A ratio's verdict is met or
     MISSED by its median; where the target lies within the middle half of the rounds' ratios,
@@ -425,10 +479,14 @@ def checks(results):
           "first page", "ratio", 1.20)
     ratio("cold 10,000, tarnic/floor", "cold", "10000", "ratio", 0.30)
     ratio("warm 10,000, Maildir/.CNM folder", "maildir", "10000", "ratio", 1.50)
+    ratio("count, warm 100,000, tarnic --count/listing floor", "count", "100000", "to_listing",
+          1.20)
+    ratio("count, warm 0, tarnic --count/floor", "count", "0", "to_floor", 1.10)
     counts = results.get("callgrind")
     value("instructions per file, tarnic/floor",
           counts["tarnic"] / counts["floor"] if counts else None, "%.3f", 1.5, "<= 1.50")
-    timed = [rows[key] for rows in (results.get(s) for s in ("warm", "onecpu", "latency", "cold"))
+    timed = [rows[key] for rows in (results.get(s) for s in ("warm", "onecpu", "latency", "cold",
+                                                              "count"))
              if rows for key in rows if "tarnic_peak" in rows[key]]
     value("peak memory, most of any run", max(r["tarnic_peak"] for r in timed) if timed else None,
           "%d KiB", 4096, "<= 4096 KiB")
@@ -454,6 +512,7 @@ def main():
     parser.add_argument("--tarnic")
     parser.add_argument("--floor")
     parser.add_argument("--confined-floor")
+    parser.add_argument("--count-floor")
     parser.add_argument("--first-reads")
     parser.add_argument("--measure")
     parser.add_argument("--slowfs")
@@ -483,6 +542,7 @@ def main():
     args.floor = args.floor or os.path.join(args.build, "bench", "floor")
     args.confined_floor = args.confined_floor or os.path.join(args.build, "bench",
                                                               "floor_confined")
+    args.count_floor = args.count_floor or os.path.join(args.build, "bench", "floor_count")
     args.first_reads = args.first_reads or os.path.join(args.build, "bench", "first_reads")
     args.measure = args.measure or os.path.join(args.build, "bench", "measure")
     if args.no_slowfs:
@@ -490,7 +550,8 @@ def main():
     elif args.slowfs is None:
         built = os.path.join(args.build, "bench", "slowfs")
         args.slowfs = built if os.path.exists(built) else None
-    for program in (args.tarnic, args.floor, args.confined_floor, args.first_reads, args.measure):
+    for program in (args.tarnic, args.floor, args.confined_floor, args.count_floor,
+                    args.first_reads, args.measure):
         if not os.access(program, os.X_OK):
             sys.exit("%s is missing: build with `cmake --workflow --preset bench`" % program)
     args.work = os.path.abspath(args.work)
@@ -501,7 +562,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     print("tarnic %s, folders under %s" % (args.tarnic, args.work), flush=True)
     runners = {"warm": warm, "onecpu": onecpu, "latency": latency, "cold": cold,
-               "callgrind": callgrind, "maildir": maildir}
+               "callgrind": callgrind, "maildir": maildir, "count": count}
     results = {}
     skipped = []
     for setting in SETTINGS:

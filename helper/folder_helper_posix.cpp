@@ -24,6 +24,24 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Hands over one empty summary per name listed, opening nothing.
+[[noreturn]] void serveNames(MailFolder* folder, int output) {
+  std::string bytes;
+  std::uint32_t count = 0;
+  std::string name;
+  const MessageSummary empty;
+  while (folder != nullptr && folder->nextMessage(name)) {
+    appendSummaryRecord(bytes, count++, empty);
+    // Written in blocks: nobody waits for one name.
+    if (bytes.size() >= 16384) {
+      if (!writeAll(output, bytes)) _exit(1);
+      bytes.clear();
+    }
+  }
+  appendEndRecord(bytes, count);
+  _exit(writeAll(output, bytes) ? 0 : 1);
+}
+
 }  // namespace
 
 void serveFolder(const HelperReading& reading, const std::string& folderKey, CallBoard& board,
@@ -34,6 +52,7 @@ void serveFolder(const HelperReading& reading, const std::string& folderKey, Cal
   CallRecord::Use use(record);
 
   std::unique_ptr<MailFolder> folder = openWatchedFolder(reading.openFolder, reading.mailPath);
+  if (reading.listOnly) serveNames(folder.get(), output);
   FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
   ReadAheadPlan plan = reading.readAhead;
   // The deadline is the other process's to keep; a read here never holds

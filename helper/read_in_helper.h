@@ -22,6 +22,9 @@ struct HelperReading {
   std::function<std::unique_ptr<MailFolder>(const std::string&)> openFolder;
   ReadAheadPlan readAhead = {};
   SteadyClock::duration deadline = std::chrono::seconds(5);
+  // Only the names are wanted (a count): no message is opened, and each is
+  // handed over with empty values.
+  bool listOnly = false;
   // In the helper, right before the first message is read: gives up what the
   // reading never needs. `keep` are the descriptors it still needs besides
   // the folder's. May be empty.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -434,6 +435,14 @@ TEST_P(FolderHoldsARequest, TheProcessIsGoneAtTheKeyAndASecondRunEndsAtOnce) {
     again->send(" ");
     ASSERT_TRUE(again->waitExit(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    // Nor does a count, as a status bar asks for it again and again.
+    Detached counted = runDetached({"--count", mount.folder()}, DEADLINE_MS, "",
+                                   {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)});
+    ASSERT_TRUE(counted.finished);
+    EXPECT_EQ(WEXITSTATUS(counted.status), 1);
+    EXPECT_EQ(counted.output, "");
+    EXPECT_NE(counted.errors.find(": an earlier check still waits"), std::string::npos)
+        << counted.errors;
     again.reset();
     mount.stopServer();
   }
@@ -482,6 +491,90 @@ TEST(FolderHoldsARequest, APipeOnStandardOutputSeesItsEnd) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_TRUE(report.ends_with("  1 New message(s).  Press any key to continue...\n\n")) << report;
   mount.stopServer();
+}
+
+// The count opens no message: a server that holds a message's open does not
+// touch it, and it is written at once with status 0. An open would wait for
+// the deadline and end with status 1.
+TEST(CountOnASilentFolder, AHeldMessageOpenDoesNotTouchTheCount) {
+  TempFolder source;
+  fillNew(source);
+  std::string why;
+  StallingMount mount(source, "hold", "open", "/new/0002.CNM", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  Detached run = runDetached({"--count", mount.folder()}, DEADLINE_MS + 10000, "",
+                             {"TARNIC_TEST_DEADLINE_MS=" + std::to_string(DEADLINE_MS)});
+  ASSERT_TRUE(run.finished);
+  EXPECT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.output, "3\n");
+  EXPECT_EQ(run.errors, "");
+}
+
+// The descriptors `pid` holds beyond the standard three, as the paths they
+// lead to.
+std::vector<std::string> openedBeyondStandard(pid_t pid) {
+  std::vector<std::string> paths;
+  std::error_code ignored;
+  std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
+    if (std::stoi(fd.path().filename().string()) <= STDERR_FILENO) continue;
+    paths.push_back(std::filesystem::read_symlink(fd.path(), ignored).string());
+  }
+  return paths;
+}
+
+// A listing that stops answering: the line on standard error, nothing on
+// standard output, status 1, and the process gone without a key. While its
+// helper waits in the listing, with the terminal its controlling one, the
+// process holds the helper's pipe and nothing else (no keyboard was opened,
+// nor the folder), the helper holds the folder, and the terminal's modes
+// stay as they were.
+TEST(CountOnASilentFolder, ASilentListingGivesTheLineAndNoCount) {
+  TempFolder source;
+  fillNew(source);
+  TempFolder out;
+  std::string why;
+  std::optional<PtySession> session;
+  StallingMount mount(source, "after", "readdir", "/new", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  Launch launch = withShortDeadline(mount.folder());
+  launch.arguments = {"--count", mount.folder()};
+  launch.standardOutput = (out.path() / "count").string();
+  launch.onlyStandardDescriptors = true;
+  session.emplace(launch);
+  termios before = session->modes();
+  std::vector<pid_t> helpers;
+  for (int tries = 0; tries < scaled(200) && helpers.empty(); ++tries) {
+    helpers = childrenOf(session->pid());
+    session->drain(10);
+  }
+  ASSERT_EQ(helpers.size(), 1u) << "no helper lists the folder";
+  std::vector<std::string> heldByHelper;
+  for (int tries = 0; tries < scaled(200); ++tries) {
+    heldByHelper = openedBeyondStandard(helpers.front());
+    if (std::find(heldByHelper.begin(), heldByHelper.end(), mount.folder()) != heldByHelper.end()) {
+      break;
+    }
+    session->drain(10);
+  }
+  EXPECT_NE(std::find(heldByHelper.begin(), heldByHelper.end(), mount.folder()),
+            heldByHelper.end());
+  std::vector<std::string> held = openedBeyondStandard(session->pid());
+  ASSERT_EQ(held.size(), 1u) << "held while listing";
+  EXPECT_TRUE(held.front().starts_with("pipe:")) << held.front();
+  EXPECT_FALSE(session->inKeyWaitModes());
+  int status = -1;
+  ASSERT_TRUE(session->waitExit(status, DEADLINE_MS + 10000)) << session->screen();
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(session->screen(), "tarnic: " + mount.folder() +
+                                   ": no answer for 2 s while listing the folder; the report "
+                                   "ends here\n");
+  EXPECT_EQ(readFile(out.path() / "count"), "");
+  termios after = session->modes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
 }  // namespace

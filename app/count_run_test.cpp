@@ -1,0 +1,229 @@
+// The count against scripted folders: what it writes, that it opens no
+// message, and how it ends when a call on the folder does not return.
+#include "app/count_run.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/test_doubles.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough that no call which returns at once is taken for stuck on a
+// loaded machine.
+constexpr auto DEADLINE = 1000ms;
+// Gives up a wait the test should never need; no result depends on it.
+constexpr auto GIVE_UP = 60s;
+
+enum class Stop { nowhere, listing, closingFolder };
+
+// Shared by the folder and the test: the stuck call waits for `release`.
+struct Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  int opened = 0;
+
+  void waitForRelease() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return released; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
+// Lists `names` (as a folder's own rules already chose them); stops answering
+// at the listing after `stopAt` names, or at its close.
+class ScriptedFolder : public MailFolder {
+ public:
+  ScriptedFolder(std::vector<std::string> names, Stop stop, std::size_t stopAt,
+                 std::shared_ptr<Shared> shared)
+      : names_(std::move(names)), stop_(stop), stopAt_(stopAt), shared_(std::move(shared)) {}
+  ~ScriptedFolder() override {
+    if (stop_ == Stop::closingFolder) shared_->waitForRelease();
+  }
+
+  bool nextMessage(std::string& name) override {
+    if (stop_ == Stop::listing && listed_ == stopAt_) shared_->waitForRelease();
+    if (listed_ == names_.size()) return false;
+    name = names_[listed_++];
+    return true;
+  }
+
+  std::unique_ptr<MessageFile> openMessage(const std::string&) override {
+    std::lock_guard lock(shared_->mutex);
+    ++shared_->opened;
+    return std::make_unique<MemoryMessageFile>("Subject:       s\nX-\n");
+  }
+
+ private:
+  std::vector<std::string> names_;
+  Stop stop_;
+  std::size_t stopAt_;
+  std::shared_ptr<Shared> shared_;
+  std::size_t listed_ = 0;
+};
+
+// One count on a thread of its own, which a stuck call may hold for good;
+// everything it uses lives as long as that thread.
+struct CountThread : std::enable_shared_from_this<CountThread> {
+  std::vector<std::string> names;
+  bool folderExists = true;
+  Stop stop = Stop::nowhere;
+  std::size_t stopAt = 0;
+  bool onLocalDisk = false;
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  StringSink outText;
+  StringSink errorText;
+  ConsoleStream out{outText};
+  ConsoleStream errors{errorText};
+  int watchesStarted = 0;
+  std::optional<CountResult> returned;  // runCount's own result
+  std::optional<CountResult> endedBy;   // what the watching thread ended the process with
+
+  void start() {
+    std::shared_ptr<CountThread> self = shared_from_this();
+    std::thread([self] { self->count(); }).detach();
+  }
+
+  void count() {
+    CountContext context{out, [this](const std::string&) -> std::unique_ptr<MailFolder> {
+                           if (!folderExists) return nullptr;
+                           return std::make_unique<ScriptedFolder>(names, stop, stopAt, shared);
+                         }};
+    context.deadline = DEADLINE;
+    context.startWatch = [this](std::function<void()> work) {
+      {
+        std::lock_guard lock(shared->mutex);
+        ++watchesStarted;
+      }
+      return startWatchThread(std::move(work));
+    };
+    if (onLocalDisk) context.onLocalDisk = [](const std::string&) { return true; };
+    context.errors = &errors;
+    context.endProcess = [this](CountResult result) { finish(endedBy, result); };
+    CountResult result = runCount(CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
+    finish(returned, result);
+  }
+
+  void finish(std::optional<CountResult>& slot, CountResult result) {
+    std::lock_guard lock(shared->mutex);
+    slot = result;
+    shared->changed.notify_all();
+  }
+
+  bool waitForTheEnd() {
+    std::unique_lock lock(shared->mutex);
+    return shared->changed.wait_for(lock, GIVE_UP, [this] { return returned || endedBy; });
+  }
+};
+
+std::shared_ptr<CountThread> makeCount(std::vector<std::string> names) {
+  auto run = std::make_shared<CountThread>();
+  run->names = std::move(names);
+  return run;
+}
+
+struct CountCase {
+  const char* name;
+  std::vector<std::string> names;
+  bool folderExists;
+  bool onLocalDisk;
+  std::string written;
+};
+
+void PrintTo(const CountCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const CountCase COUNT_CASES[] = {
+    {"threeMessages", {"a.CNM", "b.CNM", "c.CNM"}, true, false, "3\n"},
+    {"onALocalDisk", {"a.CNM", "b.CNM"}, true, true, "2\n"},
+    {"emptyFolder", {}, true, false, "0\n"},
+    {"noFolder", {}, false, false, "0\n"},
+};
+
+class Count : public testing::TestWithParam<CountCase> {};
+
+// The number and a newline, nothing else, and no message opened; a folder on
+// this machine's disks costs no watching thread.
+TEST_P(Count, WritesTheNumberAloneAndOpensNoMessage) {
+  const CountCase& c = GetParam();
+  std::shared_ptr<CountThread> run = makeCount(c.names);
+  run->folderExists = c.folderExists;
+  run->onLocalDisk = c.onLocalDisk;
+  run->start();
+  ASSERT_TRUE(run->waitForTheEnd());
+  std::lock_guard lock(run->shared->mutex);
+  EXPECT_EQ(run->returned, CountResult::counted);
+  EXPECT_FALSE(run->endedBy);
+  EXPECT_EQ(run->outText.written, c.written);
+  EXPECT_EQ(run->errorText.written, "");
+  EXPECT_EQ(run->shared->opened, 0);
+  EXPECT_EQ(run->watchesStarted, c.onLocalDisk ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Count, testing::ValuesIn(COUNT_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct StuckCase {
+  const char* name;
+  Stop stop;
+  std::size_t stopAt;
+  std::string doing;
+};
+
+void PrintTo(const StuckCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const StuckCase STUCK_CASES[] = {
+    {"listingFirst", Stop::listing, 0, "listing the folder"},
+    {"listingAfterTwo", Stop::listing, 2, "listing the folder"},
+    // Every name is counted, but the count is not written before the close.
+    {"closingTheFolder", Stop::closingFolder, 0, "closing the folder"},
+};
+
+class CountStuck : public testing::TestWithParam<StuckCase> {};
+
+// The line on the error stream and nothing on the count's; the watching
+// thread ends the process. A call that returns after all writes nothing.
+TEST_P(CountStuck, WritesTheLineAndNoCount) {
+  const StuckCase& c = GetParam();
+  std::shared_ptr<CountThread> run = makeCount({"a.CNM", "b.CNM", "c.CNM"});
+  run->stop = c.stop;
+  run->stopAt = c.stopAt;
+  run->start();
+  ASSERT_TRUE(run->waitForTheEnd());
+  {
+    std::lock_guard lock(run->shared->mutex);
+    EXPECT_EQ(run->endedBy, CountResult::incomplete);
+    EXPECT_FALSE(run->returned);
+    EXPECT_EQ(run->outText.written, "");
+    EXPECT_EQ(run->errorText.written, "tarnic: /home/ann/newmail: no answer for 1 s while " +
+                                          c.doing + "; the report ends here\n");
+  }
+  run->shared->release();
+  std::this_thread::sleep_for(200ms);
+  std::lock_guard lock(run->shared->mutex);
+  EXPECT_EQ(run->outText.written, "");
+  EXPECT_FALSE(run->returned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CountStuck, testing::ValuesIn(STUCK_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
