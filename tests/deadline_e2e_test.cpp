@@ -578,3 +578,37 @@ TEST(CountOnASilentFolder, ASilentListingGivesTheLineAndNoCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Maildir on a file system that may go silent is read by the helper, which
+// keeps every subfolder it needs once it confines itself: every unread
+// message shows, and the count agrees.
+TEST(FolderOffTheDisks, AMaildirIsReadWholeByTheHelper) {
+  TempFolder source;
+  for (const char* sub : {"box", "box/new", "box/cur", "box/tmp"}) {
+    std::filesystem::create_directory(source.path() / sub);
+  }
+  std::string message = "Date: Mon, 21 Dec 2026 09:00:00 +0100\nFrom: A <a@mercury>\nSubject: ";
+  for (int n = 0; n < 30; ++n) {
+    std::string where = n < 20 ? "box/new/" : "box/cur/";
+    std::string info = n < 20 ? "" : (n % 2 == 0 ? ":2,S" : ":2,F");
+    source.write(where + "17663" + std::to_string(1000 + n) + ".M1P1.mercury" + info,
+                 message + "number " + std::to_string(n) + "\n\nbody\n");
+  }
+  std::string why;
+  StallingMount mount(source, "after", "read", "/never", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  std::string maildir = std::filesystem::path(mount.folder()).parent_path() / "box";
+  Detached run = runDetached({"-c", maildir, "ann", "mercury"});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.errors;
+  std::string report = asReport(run.output);
+  EXPECT_EQ(count(report, "\tSubject:\tnumber "), 25u) << report;
+  EXPECT_NE(report.find("  25" + SUMMARY_PROMPT), std::string::npos) << report;
+  Detached counted = runDetached({"--count", maildir});
+  ASSERT_TRUE(counted.finished);
+  EXPECT_EQ(counted.output, "25\n");
+}
+
+}  // namespace
