@@ -20,12 +20,15 @@ with its spread (the middle half of the rounds' ratios). The settings:
   maildir    warm page cache: tarnic -c on a Maildir of 10,000 messages against tarnic -c on
              the folder of 10,000 .CNM files with the same values, paired in rounds (A B A B);
              their entries are compared first, sorted, as the two list in different orders
+  fuse       the folders of 10 and 1,000 files through bench/slowfs.c served without delay:
+             tarnic -c against the program named with --baseline (an earlier build, which read
+             such a folder in its own process), paired in rounds (A B A B)
   count      `tarnic --count`, page cache warm, against the listing floor (bench/floor_count.c:
              readdir, the name test, the number written) at 100,000 files and against the plain
              floor at 0 files
 
-    run.py [--build DIR] [--settings warm,onecpu,latency,cold,callgrind,maildir,count]
-           [--sizes 0,10,...] [--latency-ms MS] [--work DIR]
+    run.py [--build DIR] [--settings warm,onecpu,latency,fuse,cold,callgrind,maildir,count]
+           [--sizes 0,10,...] [--latency-ms MS] [--baseline PROGRAM] [--work DIR]
 
 The programs are taken from the benchmark build (--build, build-bench/ by default) unless named
 with --tarnic, --floor, --confined-floor, --count-floor, --first-reads, --measure and --slowfs.
@@ -50,7 +53,7 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # leave no cache folder in the source tree
 import generate  # noqa: E402
 
-SETTINGS = ("warm", "onecpu", "latency", "cold", "callgrind", "maildir", "count")
+SETTINGS = ("warm", "onecpu", "latency", "fuse", "cold", "callgrind", "maildir", "count")
 MEASURE = None  # the launcher, bench/measure.c
 
 
@@ -311,6 +314,37 @@ def latency(args):
     return rows
 
 
+def fuse(args):
+    """tarnic against an earlier build on a FUSE folder that answers at once."""
+    if args.slowfs is None:
+        raise Skip("libfuse3 was not found when the benchmark was configured")
+    if not os.path.exists("/dev/fuse"):
+        raise Skip("/dev/fuse is missing")
+    if args.baseline is None:
+        raise Skip("no --baseline program to compare with")
+    print()
+    print("fuse: served without delay, no kernel cache; tarnic -c against %s" % args.baseline)
+    print("%-8s %12s %12s %19s" % ("files", "tarnic ms", "baseline ms", "tarnic/baseline"),
+          flush=True)
+    rows = {}
+    for files in (10, 1000):
+        source = generate.make_folder(args.work, files)
+        with slow_mount(args.slowfs, 0, source, args.work) as folder:
+            programs = {who: [program, "-c", folder, "user", "server"]
+                        for who, program in (("tarnic", args.tarnic),
+                                             ("baseline", args.baseline))}
+            if report_of(programs["tarnic"]) != report_of(programs["baseline"]):
+                sys.exit("fuse %d: the reports of tarnic and the baseline differ" % files)
+            walls, _, _ = rounds_of(programs, 41 if files <= 10 else 11)
+            row = {"tarnic": statistics.median(walls["tarnic"]) * 1000,
+                   "baseline": statistics.median(walls["baseline"]) * 1000,
+                   "ratio": paired(walls["tarnic"], walls["baseline"])}
+            rows[str(files)] = row
+            print("%-8d %12.3f %12.3f %19s" % (files, row["tarnic"], row["baseline"],
+                                               spread(row["ratio"])), flush=True)
+    return rows
+
+
 DROP_CACHES = "/proc/sys/vm/drop_caches"
 
 
@@ -477,6 +511,8 @@ def checks(results):
           0.04)
     ratio("first page at %g ms per operation / 5 parallel reads" % LATENCY_MS, "latency",
           "first page", "ratio", 1.20)
+    ratio("FUSE without delay, 10, tarnic/baseline", "fuse", "10", "ratio", 1.10)
+    ratio("FUSE without delay, 1,000, tarnic/baseline", "fuse", "1000", "ratio", 1.10)
     ratio("cold 10,000, tarnic/floor", "cold", "10000", "ratio", 0.30)
     ratio("warm 10,000, Maildir/.CNM folder", "maildir", "10000", "ratio", 1.50)
     ratio("count, warm 100,000, tarnic --count/listing floor", "count", "100000", "to_listing",
@@ -523,6 +559,8 @@ def main():
     parser.add_argument("--sizes", default=",".join(str(n) for n in generate.SIZES),
                         help="the warm setting's folder sizes (default: %(default)s; the "
                         "one-message folders only with all of them)")
+    parser.add_argument("--baseline",
+                        help="an earlier tarnic for the fuse setting to compare with")
     parser.add_argument("--latency-ms", type=float, default=1.0,
                         help="the mean wait of the latency setting (default: 1)")
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "tarnic-bench"),
@@ -561,7 +599,7 @@ def main():
 
     os.makedirs(args.work, exist_ok=True)
     print("tarnic %s, folders under %s" % (args.tarnic, args.work), flush=True)
-    runners = {"warm": warm, "onecpu": onecpu, "latency": latency, "cold": cold,
+    runners = {"warm": warm, "onecpu": onecpu, "latency": latency, "fuse": fuse, "cold": cold,
                "callgrind": callgrind, "maildir": maildir, "count": count}
     results = {}
     skipped = []

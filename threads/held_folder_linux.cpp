@@ -60,7 +60,8 @@ socklen_t addressOf(const std::string& folderKey, sockaddr_un& address) {
       std::snprintf(name, sizeof name, "tarnic-%u-%016llx", static_cast<unsigned>(getuid()),
                     static_cast<unsigned long long>(fnv1a(folderKey)));
   std::memcpy(address.sun_path + 1, name, static_cast<std::size_t>(length));
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<std::size_t>(length));
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
+                                static_cast<std::size_t>(length));
 }
 
 std::string readSmallFile(const std::string& path) {
