@@ -226,4 +226,69 @@ TEST_P(CountStuck, WritesTheLineAndNoCount) {
 INSTANTIATE_TEST_SUITE_P(Table, CountStuck, testing::ValuesIn(STUCK_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Names another process lists, as scripted: `count` of them, then the end.
+class ListedNames : public MessageSource {
+ public:
+  ListedNames(int count, ReadingEnd end) : count_(count), end_(end) {}
+  bool hasNext() override { return given_ < count_; }
+  bool next(MessageSummary&) override {
+    if (given_ == count_) return false;
+    ++given_;
+    return true;
+  }
+  ReadingEnd end() const override { return given_ < count_ ? ReadingEnd::complete : end_; }
+  const std::optional<StuckCall>& stuck() const override { return stuck_; }
+
+ private:
+  int count_;
+  int given_ = 0;
+  ReadingEnd end_;
+  std::optional<StuckCall> stuck_ = StuckCall{FolderCall::listing, ""};
+};
+
+// A helper's listing: the count is written only when the whole folder was
+// listed; otherwise the line says why and nothing reaches standard output.
+TEST(CountRun, AHelpersListingIsCountedOnlyWhenWhole) {
+  struct Case {
+    ReadingEnd end;
+    CountResult result;
+    std::string out;
+    std::string error;
+  };
+  const std::string path = "/home/ann/newmail";
+  const Case cases[] = {
+      {ReadingEnd::complete, CountResult::counted, "7\n", ""},
+      {ReadingEnd::noAnswer, CountResult::incomplete, "",
+       "tarnic: " + path + ": no answer for 1 s while listing the folder; the report ends here\n"},
+      {ReadingEnd::readerLost, CountResult::incomplete, "",
+       "tarnic: " + path +
+           ": the process reading the folder ended before it had finished; the report ends "
+           "here\n"},
+      {ReadingEnd::folderHeld, CountResult::incomplete, "",
+       "tarnic: " + path +
+           ": an earlier check still waits for an answer from this folder's file system; the "
+           "report ends here\n"},
+  };
+  for (const Case& c : cases) {
+    StringSink out;
+    StringSink errorText;
+    ConsoleStream stream(out);
+    ConsoleStream errors(errorText);
+    bool opened = false;
+    CountContext context{stream, [&](const std::string&) {
+                           opened = true;
+                           return std::unique_ptr<MailFolder>();
+                         }};
+    context.deadline = DEADLINE;
+    context.errors = &errors;
+    context.startWatch = [&](std::function<void()>) { return opened = true; };
+    context.messages = std::make_unique<ListedNames>(7, c.end);
+    EXPECT_EQ(runCount(CheckArguments{path, "", ""}, context), c.result);
+    stream.flush();
+    EXPECT_EQ(out.written, c.out);
+    EXPECT_EQ(errorText.written, c.error);
+    EXPECT_FALSE(opened) << "the count touched the folder itself";
+  }
+}
+
 }  // namespace
