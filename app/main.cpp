@@ -90,10 +90,12 @@ int main(int argc, char** argv) {
 
   SteadyClock::duration deadline = deadlineFromEnvironment();
   bool counting = options.mode == RunMode::count;
+  // The terminal first, as the first descriptor free: a helper closes it.
+  std::unique_ptr<KeySource> keyboard = counting ? nullptr : openConsoleKeyboard();
   // A folder whose file system may go silent is read by a helper process,
-  // started while this process has one thread and before anything else, so
-  // that it inherits nothing that matters: this process then makes no call
-  // on the folder and ends whatever its file system does.
+  // started while this process has one thread and before the folder is
+  // touched, and holding nothing of this one: this process then makes no
+  // call on the folder and ends whatever its file system does.
   HelperMessages handed;
   if (!folderOnLocalDisk(arguments.mailPath)) {
     HelperReading reading{arguments.mailPath, openMailFolder};
@@ -123,7 +125,6 @@ int main(int argc, char** argv) {
     return exitStatus(result, reportStream, errorStream);
   }
 
-  std::unique_ptr<KeySource> keyboard = openConsoleKeyboard();
   auto confine = [&keyboard](const FolderDescriptors& folder) {
     const int kept[] = {keyboard->descriptor(), folder.folder, folder.alsoKept[0],
                         folder.alsoKept[1]};

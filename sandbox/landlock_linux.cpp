@@ -156,7 +156,16 @@ bool restrictWithLandlock(const landlock::Rights& rights, int readFolder) {
     if (readFolder >= 0) grantReadingAtFolder(ruleset.get(), readFolder, rights.readBeneath);
   }
   if (syscall(__NR_landlock_restrict_self, ruleset.get(), rights.restrictFlags) != 0) return false;
-  gRuleset.store(ruleset.release());
+  // Kept for threads that confine themselves later, above the standard
+  // streams: where one was closed, a descriptor in its place would be taken
+  // for it.
+  int kept = ruleset.release();
+  if (kept <= 2) {
+    int moved = fcntl(kept, F_DUPFD_CLOEXEC, 3);
+    close(kept);
+    kept = moved;
+  }
+  gRuleset.store(kept);
   return true;
 }
 

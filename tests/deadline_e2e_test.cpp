@@ -612,3 +612,37 @@ TEST(FolderOffTheDisks, AMaildirIsReadWholeByTheHelper) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a standard stream closed, the helper's pipe does not take its number,
+// here or in the helper, where /dev/null would take its place.
+TEST(FolderOffTheDisks, TheHelpersPipeTakesNoStandardStreamsNumber) {
+  TempFolder source;
+  fillNew(source);
+  std::string why;
+  StallingMount mount(source, "after", "read", "/never", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  for (bool input : {true, false}) {
+    SCOPED_TRACE(input ? "standard input closed" : "standard error closed");
+    Launch launch = launchOf({mount.folder(), "ann", "mercury"});
+    launch.onlyStandardDescriptors = true;
+    launch.closeStandardInput = input;
+    launch.closeStandardError = !input;
+    PtySession session(launch);
+    ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT)) << session.screen();
+    EXPECT_NE(session.screen().find("\tSubject:\tsubject 3\n"), std::string::npos)
+        << session.screen();
+    std::error_code closed;
+    std::filesystem::path stream = "/proc/" + std::to_string(session.pid()) + "/fd/" +
+                                   std::to_string(input ? STDIN_FILENO : STDERR_FILENO);
+    std::filesystem::path target = std::filesystem::read_symlink(stream, closed);
+    EXPECT_TRUE(closed) << "the closed stream's number leads to " << target;
+    session.send(" ");
+    int status = -1;
+    ASSERT_TRUE(session.waitExit(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+}  // namespace

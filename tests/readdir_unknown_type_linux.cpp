@@ -3,7 +3,9 @@
 // must look at each name itself. The first entry also writes to the file that
 // TARNIC_READDIR_SEEN names, which tells the test that the preload took hold.
 // That file is opened when the library loads: once the program has confined
-// itself it can no longer create one.
+// itself it can no longer create one. A helper process that reads the folder
+// closes what it inherited, that file too: it opens the file again, before
+// its first listing, which comes before it confines itself.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -22,9 +24,13 @@ __attribute__((constructor)) void openSeen() {
 
 void markSeen() {
   static bool marked = false;
-  if (marked || gSeen < 0) return;
+  if (marked) return;
   marked = true;
-  if (write(gSeen, "seen", 4) != 4) return;
+  if (gSeen >= 0 && write(gSeen, "seen", 4) == 4) return;
+  const char* path = std::getenv("TARNIC_READDIR_SEEN");
+  if (path == nullptr) return;
+  int again = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (again >= 0 && write(again, "seen", 4) != 4) return;
 }
 
 template <typename Entry>

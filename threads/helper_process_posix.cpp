@@ -23,6 +23,17 @@ bool nothingOnStandardStreams() {
   return true;
 }
 
+// A descriptor the pipe got where a standard stream was closed is moved above
+// them: there it would be taken for that stream, and in the helper it would
+// be replaced by /dev/null.
+bool aboveStandardStreams(int& fd) {
+  if (fd > 2) return true;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  fd = moved;
+  return moved >= 0;
+}
+
 }  // namespace
 
 std::unique_ptr<SharedMemory> SharedMemory::make(std::size_t size) {
@@ -38,6 +49,14 @@ SharedMemory::~SharedMemory() {
 std::unique_ptr<HelperProcess> HelperProcess::start(const std::function<void(int)>& serve) {
   int ends[2];
   if (pipe(ends) != 0) return nullptr;
+  bool placed = aboveStandardStreams(ends[0]);
+  placed = aboveStandardStreams(ends[1]) && placed;
+  if (!placed) {
+    for (int fd : ends) {
+      if (fd >= 0) close(fd);
+    }
+    return nullptr;
+  }
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
