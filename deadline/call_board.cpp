@@ -86,7 +86,9 @@ std::optional<BoardCall> CallBoard::messageCall(std::size_t n) const {
   if (!copy || copy->message != n + 1) return std::nullopt;
   // The slot's stamp moves on with each call on the message, outside the
   // sequence: the message and name stay while it does.
-  std::int64_t began = slot.began.load(std::memory_order_relaxed);
-  if (began == 0) return std::nullopt;
+  std::int64_t began = slot.began.load(std::memory_order_acquire);
+  // The slot may have gone to message n + BOARD_SLOTS since it was read: its
+  // stamp is then that message's, not this one's.
+  if (began == 0 || slot.message.load(std::memory_order_relaxed) != n + 1) return std::nullopt;
   return BoardCall{FolderCall::reading, std::move(copy->name), began};
 }

@@ -1,10 +1,10 @@
 // On Linux: the path is resolved from the kernel's caches alone (openat2
 // with RESOLVE_CACHED fails rather than ask a file system), and the folder's
 // device and mount are read without asking its file system to refresh
-// anything (AT_STATX_DONT_SYNC). A device number with a major number other
-// than 0 belongs to a block device: a disk. File systems without one
-// (network, FUSE, memory, btrfs, zfs, overlay) are told apart by their type in
-// the kernel's list of mounts, which no file system is asked for.
+// anything (AT_STATX_DONT_SYNC). The mount's type in the kernel's list of
+// mounts, which no file system is asked for, tells a disk or memory from a
+// network or FUSE file system; a block device alone does not (a FUSE server
+// may sit on one), and stands for a disk only on a kernel that names no mount.
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -58,8 +58,7 @@ bool folderOnLocalDisk(const std::string& path) {
   if (statx(folder.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &status) != 0) {
     return false;
   }
-  if (status.stx_dev_major != 0) return true;
-  if ((status.stx_mask & STATX_MNT_ID) == 0) return false;  // a kernel before 5.8
-  std::optional<std::string> type = mountTypeOf(readMountList(), status.stx_mnt_id);
-  return type && answersLocally(*type);
+  CachedMount mount{status.stx_dev_major, std::nullopt};
+  if ((status.stx_mask & STATX_MNT_ID) != 0) mount.mountId = status.stx_mnt_id;
+  return mountAnswersLocally(mount.mountId ? readMountList() : std::string(), mount);
 }

@@ -61,3 +61,9 @@ bool answersLocally(std::string_view fileSystemType) {
   }
   return false;
 }
+
+bool mountAnswersLocally(std::string_view mountinfo, const CachedMount& mount) {
+  if (!mount.mountId) return mount.deviceMajor != 0;
+  std::optional<std::string> type = mountTypeOf(mountinfo, *mount.mountId);
+  return type && answersLocally(*type);
+}

@@ -16,3 +16,14 @@ std::optional<std::string> mountTypeOf(std::string_view mountinfo, unsigned long
 // and their kin. False for every other type, network and FUSE ones (a
 // "fuse.*" type, whatever its server says it is) among them.
 bool answersLocally(std::string_view fileSystemType);
+
+// A folder's mount as the kernel's caches describe it (statx).
+struct CachedMount {
+  unsigned deviceMajor = 0;
+  std::optional<unsigned long> mountId;  // none on a kernel before 5.8
+};
+
+// Whether the folder on `mount` answers locally, by its mount's type in
+// `mountinfo`. Only where the kernel gives no mount ID does a block device
+// (a major number other than 0) stand for a disk.
+bool mountAnswersLocally(std::string_view mountinfo, const CachedMount& mount);

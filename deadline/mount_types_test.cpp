@@ -42,6 +42,31 @@ TEST(MountTypes, AMountIsFoundByItsIdWhateverItsOptionalFields) {
   EXPECT_EQ(mountTypeOf("22 1 259:2 / / rw - xfs /dev/sda1 rw", 22), "xfs");  // no line feed
 }
 
+// A block device alone says nothing: a FUSE server can sit on one (fuseblk)
+// and go silent like any other. The mount's type decides wherever the kernel
+// names the mount.
+TEST(MountTypes, AFolderAnswersLocallyByItsMountsType) {
+  const std::string mounts =
+      std::string(MOUNTS) + "47 22 8:17 / /media/usb rw - fuseblk /dev/sdb1 rw,user_id=0\n";
+  struct Case {
+    CachedMount mount;
+    bool local;
+  };
+  const Case cases[] = {
+      {{259, 22}, true},           // ext4 on a disk
+      {{8, 47}, false},            // a FUSE server on a disk
+      {{0, 42}, true},             // btrfs: no device number of its own
+      {{0, 40}, false},            // nfs4
+      {{8, 999}, false},           // not listed: cannot tell
+      {{8, std::nullopt}, true},   // a kernel without mount IDs: a block device
+      {{0, std::nullopt}, false},  // and nothing else
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mountAnswersLocally(mounts, c.mount), c.local)
+        << c.mount.deviceMajor << " " << c.mount.mountId.value_or(0);
+  }
+}
+
 TEST(MountTypes, OnlyDisksAndMemoryAnswerLocally) {
   for (const char* local : {"ext4", "xfs", "btrfs", "zfs", "f2fs", "tmpfs", "ramfs", "overlay"}) {
     EXPECT_TRUE(answersLocally(local)) << local;

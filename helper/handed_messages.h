@@ -1,6 +1,8 @@
 // The summaries a helper process hands over, as the check run takes them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -33,7 +35,11 @@ class HandedMessages : public MessageSource {
   bool await();
   // The helper's call that holds up message `n` and has run for the
   // deadline; otherwise, in `due`, when one could be.
-  std::optional<StuckCall> overdue(SteadyClock::time_point now, SteadyClock::time_point& due) const;
+  std::optional<StuckCall> overdue(SteadyClock::time_point now, SteadyClock::time_point& due);
+  // When call `which` (0 the handing thread's, 1 the awaited message's)
+  // with `stamp` began, as this process can believe it.
+  SteadyClock::time_point beganAt(std::size_t which, std::int64_t stamp,
+                                  SteadyClock::time_point now);
   bool receive();
 
   int input_;
@@ -48,4 +54,10 @@ class HandedMessages : public MessageSource {
   bool closed_ = false;  // the pipe's end was met
   ReadingEnd end_ = ReadingEnd::complete;
   std::optional<StuckCall> stuck_;
+  // A stamp later than now, and when it was first seen.
+  struct FutureStamp {
+    std::int64_t stamp = 0;
+    SteadyClock::time_point seenAt;
+  };
+  FutureStamp futureStamps_[2];
 };

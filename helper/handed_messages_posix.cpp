@@ -46,16 +46,27 @@ bool HandedMessages::next(MessageSummary& summary) {
   return true;
 }
 
+SteadyClock::time_point HandedMessages::beganAt(std::size_t which, std::int64_t stamp,
+                                                SteadyClock::time_point now) {
+  // Both processes read the same steady clock, so a call cannot have begun
+  // after now: such a stamp counts from when it was first seen.
+  if (stamp <= now.time_since_epoch() / std::chrono::nanoseconds(1)) return pointOf(stamp);
+  FutureStamp& seen = futureStamps_[which];
+  if (seen.stamp != stamp) seen = {stamp, now};
+  return seen.seenAt;
+}
+
 std::optional<StuckCall> HandedMessages::overdue(SteadyClock::time_point now,
-                                                 SteadyClock::time_point& due) const {
+                                                 SteadyClock::time_point& due) {
   // The call of the thread that hands over holds up every message; a
   // reader's call only the one the report waits for.
   std::optional<BoardCall> calls[] = {board_.handingCall(),
                                       board_.messageCall(reader_.handedOver())};
   due = now + deadline_;
-  for (const std::optional<BoardCall>& call : calls) {
+  for (std::size_t which = 0; which < std::size(calls); ++which) {
+    const std::optional<BoardCall>& call = calls[which];
     if (!call) continue;
-    SteadyClock::time_point callDue = pointOf(call->began) + deadline_;
+    SteadyClock::time_point callDue = beganAt(which, call->began, now) + deadline_;
     if (now >= callDue) return StuckCall{call->what, call->name};
     due = std::min(due, callDue);
   }
@@ -94,6 +105,12 @@ bool HandedMessages::await() {
           return false;
         }
         break;
+    }
+    // Summaries that came before a call stuck are shown first, however long
+    // the report took to ask for them.
+    if (waitForDescriptor(input_, false, 0)) {
+      if (!receive()) closed_ = true;
+      continue;
     }
     SteadyClock::time_point now = SteadyClock::now();
     SteadyClock::time_point due;

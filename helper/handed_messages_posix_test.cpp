@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -143,6 +144,46 @@ TEST(HandedMessages, AReadersCallCountsForTheMessageAwaitedOnly) {
   ASSERT_TRUE(messages.stuck());
   EXPECT_EQ(messages.stuck()->what, FolderCall::reading);
   EXPECT_EQ(messages.stuck()->name, "0003.CNM");
+}
+
+// Summaries the helper wrote before a call stuck are shown, as readers'
+// ready entries are in this process: a report held at a page prompt past the
+// deadline still gets what waits in the pipe.
+TEST(HandedMessages, WhatWaitsInThePipeIsShownBeforeTheStuckCall) {
+  const std::string name = "0004.CNM";
+  ScriptedHelper helper([&name](ScriptedHelper& h) {
+    for (int n = 0; n < 3; ++n) h.send(n);
+    h.board.beginCall(FolderCall::openingMessage, &name);
+    h.hang();
+  });
+  HandedMessages messages(helper.input(), helper.board, 100ms);
+  std::this_thread::sleep_for(300ms);  // the report waits for a key
+  EXPECT_EQ(readAll(messages).size(), 3u);
+  EXPECT_EQ(messages.end(), ReadingEnd::noAnswer);
+  ASSERT_TRUE(messages.stuck());
+  EXPECT_EQ(messages.stuck()->name, name);
+}
+
+// Both processes read one steady clock: a call cannot have begun after now.
+// A stamp from the future counts from when it was first seen, so it neither
+// holds the report forever nor overflows when the deadline is added.
+TEST(HandedMessages, AStampFromTheFutureCountsFromWhenItWasSeen) {
+  auto hourAhead = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       (std::chrono::steady_clock::now() + 1h).time_since_epoch())
+                       .count();
+  for (std::int64_t stamp : {static_cast<std::int64_t>(hourAhead), INT64_MAX}) {
+    ScriptedHelper helper([stamp](ScriptedHelper& h) {
+      h.board.beginMessage(0, "0001.CNM").store(stamp, std::memory_order_relaxed);
+      h.hang();
+    });
+    HandedMessages messages(helper.input(), helper.board, 100ms);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(readAll(messages).empty());
+    EXPECT_EQ(messages.end(), ReadingEnd::noAnswer) << stamp;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms - 20ms) << stamp;
+    ASSERT_TRUE(messages.stuck());
+    EXPECT_EQ(messages.stuck()->name, "0001.CNM");
+  }
 }
 
 // Only time inside one call counts: a folder whose every call returns well

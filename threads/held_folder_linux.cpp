@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "threads/held_folder.h"
+#include "threads/socket_owner.h"
 
 namespace {
 
@@ -51,17 +53,22 @@ std::uint64_t fnv1a(std::string_view text) {
   return hash;
 }
 
-// The abstract name, its leading NUL included; returns its length.
-socklen_t addressOf(const std::string& folderKey, sockaddr_un& address) {
-  address = {};
-  address.sun_family = AF_UNIX;
+// The abstract name, without its leading NUL.
+std::string nameOf(const std::string& folderKey) {
   char name[64];
   int length =
       std::snprintf(name, sizeof name, "tarnic-%u-%016llx", static_cast<unsigned>(getuid()),
                     static_cast<unsigned long long>(fnv1a(folderKey)));
-  std::memcpy(address.sun_path + 1, name, static_cast<std::size_t>(length));
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
-                                static_cast<std::size_t>(length));
+  return std::string(name, static_cast<std::size_t>(length));
+}
+
+// The abstract name, its leading NUL included; returns its length.
+socklen_t addressOf(const std::string& folderKey, sockaddr_un& address) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  std::string name = nameOf(folderKey);
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
 }
 
 std::string readSmallFile(const std::string& path) {
@@ -109,8 +116,11 @@ bool endedHelperStillHolds(const std::string& folderKey) {
   if (probe.get() < 0) return false;
   if (connect(probe.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) {
     // A queue that is full has been asked by many runs already: only a holder
-    // that never takes its connections lets it fill.
-    return errno == EAGAIN;
+    // that never takes its connections lets it fill. Whose it is, the
+    // kernel's table of sockets says: another user may have taken the name.
+    if (errno != EAGAIN) return false;
+    std::optional<uid_t> owner = listenerOwnerOf(nameOf(folderKey));
+    return owner && *owner == getuid();
   }
   ucred holder{};
   socklen_t size = sizeof holder;
