@@ -11,6 +11,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "deadline/local_disk.h"
@@ -31,6 +33,41 @@ class Descriptor {
  private:
   int fd_;
 };
+
+// The kernel's own values, which the installed headers may be too old for.
+constexpr long STATMOUNT_CALL = 457;  // the number every architecture shares (6.8)
+constexpr std::uint64_t STATMOUNT_FS_TYPE = 0x20;
+constexpr unsigned STATX_MNT_ID_UNIQUE_BIT = 0x4000;  // 6.8
+
+struct MountRequest {
+  std::uint32_t size;
+  std::uint32_t spare;
+  std::uint64_t mountId;
+  std::uint64_t parameters;
+};
+
+// What statmount(2) writes: a fixed part of 512 bytes, then the strings its
+// offsets point into.
+constexpr std::size_t STATMOUNT_STRINGS = 512;
+constexpr std::size_t STATMOUNT_FS_TYPE_AT = 36;
+constexpr std::size_t STATMOUNT_MASK_AT = 8;
+
+// The type of the mount with this unique ID, asked of the kernel alone; none
+// where it cannot say (a kernel before 6.8).
+std::optional<std::string> typeOfMount(std::uint64_t uniqueId) {
+  MountRequest request{sizeof(MountRequest), 0, uniqueId, STATMOUNT_FS_TYPE};
+  alignas(8) char answer[STATMOUNT_STRINGS + 512] = {};
+  if (syscall(STATMOUNT_CALL, &request, answer, sizeof answer, 0) != 0) return std::nullopt;
+  std::uint64_t mask = 0;
+  std::uint32_t at = 0;
+  std::memcpy(&mask, answer + STATMOUNT_MASK_AT, sizeof mask);
+  std::memcpy(&at, answer + STATMOUNT_FS_TYPE_AT, sizeof at);
+  if ((mask & STATMOUNT_FS_TYPE) == 0 || at >= sizeof answer - STATMOUNT_STRINGS) {
+    return std::nullopt;
+  }
+  const char* type = answer + STATMOUNT_STRINGS + at;
+  return std::string(type, strnlen(type, sizeof answer - STATMOUNT_STRINGS - at));
+}
 
 // The kernel's list of mounts as this process sees them; empty if unreadable.
 std::string readMountList() {
@@ -54,9 +91,16 @@ bool folderOnLocalDisk(const std::string& path) {
   how.resolve = RESOLVE_CACHED;
   Descriptor folder(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
   if (folder.get() < 0) return false;  // not all in the caches, or an older kernel
+  // A kernel that knows unique mount IDs gives one, and names its mount's type
+  // in one call; an older one gives the ID its list of mounts shows.
   struct statx status {};
-  if (statx(folder.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &status) != 0) {
+  if (statx(folder.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
+            STATX_MNT_ID | STATX_MNT_ID_UNIQUE_BIT, &status) != 0) {
     return false;
+  }
+  if ((status.stx_mask & STATX_MNT_ID_UNIQUE_BIT) != 0) {
+    std::optional<std::string> type = typeOfMount(status.stx_mnt_id);
+    return type && answersLocally(*type);
   }
   CachedMount mount{status.stx_dev_major, std::nullopt};
   if ((status.stx_mask & STATX_MNT_ID) != 0) mount.mountId = status.stx_mnt_id;
