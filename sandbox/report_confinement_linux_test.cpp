@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -96,6 +97,11 @@ TEST(ReportConfinement, OnlyWhatTheReportNeedsIsLeft) {
       {"open a message for reading", false, [&] { return open(file.c_str(), O_RDONLY) >= 0; }},
       {"open the folder", false, [&] { return open(folder.str().c_str(), O_RDONLY) >= 0; }},
       {"open /dev/null", false, [] { return open("/dev/null", O_RDWR) >= 0; }},
+      {"look at a path", false,
+       [&] {
+         struct stat status {};
+         return stat(folder.str().c_str(), &status) == 0;
+       }},
       {"type into the terminal", false,
        [&] {
          char c = 'x';

@@ -254,15 +254,14 @@ constexpr SystemCallRule RULES[] = {
 
 // The process that shows the report while a helper reads the folder: it
 // writes, reads keys and the helper's pipe, waits, keeps the terminal's modes
-// and its signals, and ends. Nothing else, opening included, and every call
-// not named answers ENOSYS.
+// and its signals, and ends. Nothing else, opening included, and no look at
+// a path either (stat, which Landlock does not cover, could wait on a file
+// system that went silent); every call not named answers ENOSYS.
 constexpr SystemCallRule REPORT_RULES[] = {
     {"read", A},
     {"write", A},
     {"writev", A},
     {"close", A},
-    {"fstat", A},
-    {"newfstatat", A},
     {"poll", A},
     {"ppoll", A},
     {"select", A},
