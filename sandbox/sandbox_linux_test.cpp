@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <mqueue.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <stddef.h>
 #include <sys/ioctl.h>
 #include <sys/ipc.h>
 #include <sys/mount.h>
@@ -34,6 +37,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -1051,6 +1055,151 @@ TEST(ConfinementOfOtherThreads, BeforeTheProcessConfinesItselfAThreadCannotConfi
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// What a thread of a confined process could open that it must not: another
+// terminal of the user's and a device the process does not hold. Each bit
+// set is one that opened.
+int devicesOpened(const std::string& otherTerminal) {
+  int opened = 0;
+  int fd = open(otherTerminal.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) opened |= 1;
+  if (fd >= 0) close(fd);
+  fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) opened |= 2;
+  if (fd >= 0) close(fd);
+  return opened;
+}
+
+// One "Name:" field of /proc/<pid>/task/<tid>/status, for every thread.
+std::vector<std::string> fieldOfEveryThread(pid_t pid, const std::string& name) {
+  std::vector<std::string> values;
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind(name + ":", 0) != 0) continue;
+      auto value = line.find_first_not_of(" \t", name.size() + 1);
+      values.push_back(value == std::string::npos ? "" : line.substr(value));
+    }
+  }
+  return values;
+}
+
+void waitUntil(const std::atomic<bool>& flag) {
+  while (!flag.load()) usleep(200);
+}
+
+// As the program has it: a thread that was running before the process
+// confined itself (the watching thread), the confining thread, and a reader
+// started after. Seen from outside, every thread has the filter and no new
+// privileges; from inside, none of them opens another terminal or a device.
+// The thread that was running is left to the kernel where Landlock can reach
+// it (version 8 on); before, it confines itself, as the watching thread does.
+TEST(ConfinementOfOtherThreads, EveryThreadSeenFromOutsideIsConfined) {
+  long abi = landlockVersion();
+  if (abi < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
+  bool filtered = TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters();
+  int master = -1;
+  int terminal = openPseudoTerminal(master);
+  ASSERT_GE(terminal, 0);
+  close(terminal);
+  std::string otherTerminal = ptsname(master);
+  int results[2], go[2];
+  ASSERT_EQ(pipe2(results, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(results[0]);
+    close(go[1]);
+    std::atomic<bool> confined{false}, beforeDone{false}, afterDone{false};
+    int opened[3] = {-1, -1, -1};  // the confining thread, the one before, the one after
+    auto stay = [&] {
+      char byte = 0;
+      while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+    };
+    std::thread before([&] {
+      waitUntil(confined);
+      if (abi < 8) confineCallingThread();
+      opened[1] = devicesOpened(otherTerminal);
+      beforeDone = true;
+      stay();
+    });
+    const int kept[] = {results[1], go[0]};
+    closeDescriptorsExcept(kept);
+    confineProcess();
+    confined = true;
+    std::thread after([&] {
+      opened[2] = devicesOpened(otherTerminal);
+      afterDone = true;
+      stay();
+    });
+    opened[0] = devicesOpened(otherTerminal);
+    waitUntil(beforeDone);
+    waitUntil(afterDone);
+    if (write(results[1], opened, sizeof opened) != sizeof opened) _exit(2);
+    stay();
+    _exit(0);  // the two threads with it
+  }
+  close(results[1]);
+  close(go[0]);
+  int opened[3] = {-1, -1, -1};
+  bool reported = read(results[0], opened, sizeof opened) == sizeof opened;
+  std::vector<std::string> privileges = fieldOfEveryThread(child, "NoNewPrivs");
+  std::vector<std::string> filters = fieldOfEveryThread(child, "Seccomp");
+  close(go[1]);
+  close(results[0]);
+  close(master);
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(reported) << "the child ended early: " << status;
+  const char* threads[] = {"the confining thread", "a thread running before",
+                           "a thread started after"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(opened[i] & 1, 0) << threads[i] << " opened another terminal";
+    EXPECT_EQ(opened[i] & 2, 0) << threads[i] << " opened a device";
+  }
+  EXPECT_EQ(privileges, std::vector<std::string>(3, "1"));
+  if (filtered) {
+    EXPECT_EQ(filters, std::vector<std::string>(3, "2")) << "2: a seccomp filter is in force";
+  }
+}
+
+// A kernel without seccomp filters, or a sandbox around the program whose own
+// filter refuses seccomp() (as this child's does), takes no filter: Landlock,
+// which otherwise leaves truncating to the filter, then refuses it itself.
+TEST(ConfinementWithoutTheFilter, TruncatingIsStillRefused) {
+  if (landlockVersion() < 3) GTEST_SKIP() << "this kernel's Landlock cannot refuse truncating";
+  TempFolder folder;
+  std::string path = folder.write("existing", "kept").string();
+  pid_t child = fork();
+  if (child == 0) {
+    sock_filter refuseSeccomp[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_seccomp, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(refuseSeccomp)), refuseSeccomp};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      _exit(10);
+    }
+    confineProcess();
+    int fd = open(path.c_str(), O_RDONLY | O_TRUNC | O_CLOEXEC);
+    bool openRefused = fd < 0 && errno == EACCES;
+    if (fd >= 0) close(fd);
+    bool truncateRefused = truncate(path.c_str(), 0) != 0 && errno == EACCES;
+    _exit(!openRefused ? 1 : !truncateRefused ? 2 : 0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened with O_TRUNC; 2: truncated by name; 10: set-up";
+  EXPECT_EQ(contentOf(folder.path() / "existing"), "kept");
+}
+
 // A ruleset the kernel cannot make (no descriptor left for it) is no
 // confinement, and is not reported as one.
 // The folder the process reads gets a rule of its own only for what is
@@ -1080,6 +1229,64 @@ TEST(LandlockLayer, AFolderUnderDevNamedForReadingGrantsNothingThere) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << folder << ": " << status;
   }
   if (withShm) std::filesystem::remove_all(shm, error);
+}
+
+// /dev is known by what it is, not only by its name: a top-level entry that
+// is /dev under another name (a link to it, or /dev mounted again) grants
+// nothing, from the confining thread or a thread started after. The child
+// gets a root of its own in a user and mount namespace, holding /dev and
+// both kinds of alias.
+TEST(LandlockLayer, ATopLevelEntryThatIsDevUnderAnotherNameGrantsNothing) {
+  if (landlockVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
+  TempFolder root;
+  for (const char* name : {"dev", "mounted-again"}) create_directory(root.path() / name);
+  std::filesystem::create_symlink("/dev", root.path() / "linked");
+  int master = -1;
+  int terminal = openPseudoTerminal(master);
+  ASSERT_GE(terminal, 0);
+  close(terminal);
+  std::string otherTerminal = ptsname(master);
+  constexpr int NO_NAMESPACE = 77;
+  pid_t child = fork();
+  if (child == 0) {
+    std::string dev = (root.path() / "dev").string();
+    std::string again = (root.path() / "mounted-again").string();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("/dev", dev.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        mount("/dev", again.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        chroot(root.path().c_str()) != 0 || chdir("/") != 0) {
+      _exit(NO_NAMESPACE);
+    }
+    // The other terminal and a device, by /dev and by both aliases.
+    std::string name = otherTerminal.substr(std::strlen("/dev/"));
+    std::vector<std::string> paths;
+    for (const char* top : {"/dev/", "/linked/", "/mounted-again/"}) {
+      if (access((top + name).c_str(), F_OK) != 0) _exit(NO_NAMESPACE);
+      paths.push_back(top + name);
+      paths.push_back(std::string(top) + "null");
+    }
+    confineProcess();
+    auto anyOpened = [&] {
+      int opened = 0;
+      for (std::size_t i = 0; i < paths.size(); ++i) {
+        int fd = open(paths[i].c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 || errno != EACCES) opened |= 1 << i;
+        if (fd >= 0) close(fd);
+      }
+      return opened;
+    };
+    int fromAfter = -1;
+    std::thread([&] { fromAfter = anyOpened(); }).join();
+    _exit(anyOpened() != 0 ? 1 : fromAfter != 0 ? 2 : 0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == NO_NAMESPACE) GTEST_SKIP() << "no user and mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: the confining thread, 2: a thread started after, opened a device or terminal";
 }
 
 TEST(LandlockLayer, AFailedRulesetIsReportedAsAFailure) {
