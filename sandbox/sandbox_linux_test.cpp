@@ -1233,7 +1233,8 @@ TEST(LandlockLayer, AFolderUnderDevNamedForReadingGrantsNothingThere) {
 
 // /dev is known by what it is, not only by its name: a top-level entry that
 // is /dev under another name (a link to it, or /dev mounted again) grants
-// nothing, from the confining thread or a thread started after. The child
+// nothing, nor does the folder read when it lies under such an alias, from
+// the confining thread or a thread started after. The child
 // gets a root of its own in a user and mount namespace, holding /dev and
 // both kinds of alias.
 TEST(LandlockLayer, ATopLevelEntryThatIsDevUnderAnotherNameGrantsNothing) {
@@ -1266,7 +1267,10 @@ TEST(LandlockLayer, ATopLevelEntryThatIsDevUnderAnotherNameGrantsNothing) {
       paths.push_back(top + name);
       paths.push_back(std::string(top) + "null");
     }
-    confineProcess();
+    // The folder read, named by an alias: the walk up from it finds /dev.
+    int folder = open("/mounted-again/pts", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) _exit(NO_NAMESPACE);
+    confineProcess(folder);
     auto anyOpened = [&] {
       int opened = 0;
       for (std::size_t i = 0; i < paths.size(); ++i) {
