@@ -97,7 +97,10 @@ int main(int argc, char** argv) {
   // touched, and holding nothing of this one: this process then makes no
   // call on the folder and ends whatever its file system does.
   HelperMessages handed;
-  if (!folderOnLocalDisk(arguments.mailPath)) {
+  // Asked once: the check and the count ask again for the same path.
+  bool onLocalDisk = folderOnLocalDisk(arguments.mailPath);
+  auto localDiskAnswer = [onLocalDisk](const std::string&) { return onLocalDisk; };
+  if (!onLocalDisk) {
     HelperReading reading{arguments.mailPath, openMailFolder};
     reading.deadline = deadline;
     reading.listOnly = counting;
@@ -115,7 +118,7 @@ int main(int argc, char** argv) {
     // nothing to confine.
     CountContext context{reportStream, openMailFolder};
     context.deadline = deadline;
-    context.onLocalDisk = folderOnLocalDisk;
+    context.onLocalDisk = localDiskAnswer;
     context.errors = &errorStream;
     context.endProcess = [&](CountResult result) {
       std::_Exit(exitStatus(result, reportStream, errorStream));
@@ -143,7 +146,7 @@ int main(int argc, char** argv) {
     context.messages = std::move(handed.source);
   }
   context.confineThread = [] { (void)confineCallingThread(); };
-  context.onLocalDisk = folderOnLocalDisk;
+  context.onLocalDisk = localDiskAnswer;
   context.errors = &errorStream;
   // The watching thread ends the process while this one is stuck in a call:
   // nothing may be torn down under it.

@@ -6,9 +6,10 @@
  * line with one write. No pauses (like -c) and no key
  * waits (like a run without a terminal).
  *
- * Built twice: the plain floor, and the confined floor, which gives up what
- * the program gives up, by the same calls, right before it opens the first
- * message (floorConfine, in floor_plain.c or floor_confined.cpp).
+ * Built twice: the plain floor, and the confined floor, which confines itself
+ * on its own (no_new_privs, Landlock, a seccomp allow-list of its own calls)
+ * right before it opens the first message (floorConfine, in floor_plain.c or
+ * floor_confined.c).
  *
  *   floor MAILPATH LOGIN SERVER
  */
@@ -27,7 +28,7 @@ void floorConfine(int folder);
 
 static char date[LONGEST], subject[LONGEST], from[LONGEST];
 
-static void put(const char *s, size_t n) {
+static void put(const char* s, size_t n) {
   while (n > 0) {
     ssize_t w = write(1, s, n);
     if (w <= 0) return;
@@ -36,7 +37,7 @@ static void put(const char *s, size_t n) {
   }
 }
 
-static int label(const char *line, size_t n, const char *want) {
+static int label(const char* line, size_t n, const char* want) {
   size_t k = strlen(want);
   if (n < k) return 0;
   for (size_t i = 0; i < k; i++) {
@@ -47,18 +48,21 @@ static int label(const char *line, size_t n, const char *want) {
   return 1;
 }
 
-static void value(char *into, const char *line, size_t n) {
+static void value(char* into, const char* line, size_t n) {
   size_t v = n > COLUMN ? n - COLUMN : 0;
   memcpy(into, line + COLUMN, v);
   into[v] = 0;
 }
 
 /* Returns 0 at the stop line. */
-static int examine(const char *line, size_t n) {
+static int examine(const char* line, size_t n) {
   if (n >= 2 && line[0] == 'X' && line[1] == '-') return 0;
-  if (label(line, n, "from:")) value(from, line, n);
-  else if (label(line, n, "date sent:") || label(line, n, "date:")) value(date, line, n);
-  else if (label(line, n, "subject:")) value(subject, line, n);
+  if (label(line, n, "from:"))
+    value(from, line, n);
+  else if (label(line, n, "date sent:") || label(line, n, "date:"))
+    value(date, line, n);
+  else if (label(line, n, "subject:"))
+    value(subject, line, n);
   return 1;
 }
 
@@ -69,9 +73,9 @@ static char line[LONGEST];
 static size_t length, usable;
 static int nul, skipping;
 
-static void keep(const char *p, size_t n) {
+static void keep(const char* p, size_t n) {
   if (!nul) {
-    const char *zero = memchr(p, 0, n);
+    const char* zero = memchr(p, 0, n);
     size_t kept = zero != NULL ? (size_t)(zero - p) : n;
     memcpy(line + usable, p, kept);
     usable += kept;
@@ -89,10 +93,10 @@ static int lineDone(void) {
 
 /* A run of bytes with no line end in it; CR and Ctrl-Z are dropped. Returns 0
  * at the stop line. */
-static int piece(const char *p, size_t n) {
+static int piece(const char* p, size_t n) {
   while (n > 0 && !skipping) {
     const char *cr = memchr(p, 13, n), *eof = memchr(p, 26, n);
-    const char *drop = cr == NULL ? eof : eof == NULL || cr < eof ? cr : eof;
+    const char* drop = cr == NULL ? eof : eof == NULL || cr < eof ? cr : eof;
     size_t run = drop != NULL ? (size_t)(drop - p) : n;
     if (run > LONGEST - length) run = LONGEST - length;
     keep(p, run);
@@ -109,7 +113,7 @@ static int piece(const char *p, size_t n) {
   return 1;
 }
 
-static void readHeaders(int dir, const char *name) {
+static void readHeaders(int dir, const char* name) {
   date[0] = subject[0] = from[0] = 0;
   int fd = openat(dir, name, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return;
@@ -121,14 +125,16 @@ static void readHeaders(int dir, const char *name) {
   while (going && (got = read(fd, block, sizeof block)) > 0) {
     const char *p = block, *end = block + got;
     while (going && p < end) {
-      const char *newline = memchr(p, 10, (size_t)(end - p));
-      const char *stop = newline != NULL ? newline : end;
+      const char* newline = memchr(p, 10, (size_t)(end - p));
+      const char* stop = newline != NULL ? newline : end;
       going = piece(p, (size_t)(stop - p));
       p = stop;
       if (going && newline != NULL) {
         p++;
-        if (skipping) skipping = 0;
-        else going = lineDone();
+        if (skipping)
+          skipping = 0;
+        else
+          going = lineDone();
       }
     }
   }
@@ -136,14 +142,14 @@ static void readHeaders(int dir, const char *name) {
   close(fd);
 }
 
-static void shown(char *s) {
+static void shown(char* s) {
   for (; *s; s++) {
     unsigned char b = (unsigned char)*s;
     if ((b < 32 && b != 9) || b == 127) *s = '?';
   }
 }
 
-static int isMail(const struct dirent *e, int dir) {
+static int isMail(const struct dirent* e, int dir) {
   size_t n = strlen(e->d_name);
   if (e->d_name[0] == '.' || n < 4 || strcasecmp(e->d_name + n - 4, ".cnm") != 0) return 0;
   if (e->d_type == DT_REG) return 1;
@@ -152,23 +158,23 @@ static int isMail(const struct dirent *e, int dir) {
   return fstatat(dir, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-int main(int argc, char **argv) {
-  static const char *days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+int main(int argc, char** argv) {
+  static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char out[1024];
   if (argc != 4) return 255;
   time_t now = time(NULL);
-  struct tm *t = localtime(&now);
-  DIR *d = opendir(argv[1]);
+  struct tm* t = localtime(&now);
+  DIR* d = opendir(argv[1]);
   put(out, (size_t)snprintf(out, sizeof out, "Retreiving NewMail information for %s on %s\n",
                             argv[2], argv[3]));
   put(out, (size_t)snprintf(out, sizeof out, "Login time - %s %s %2d %02d:%02d:%02d %d\n\n",
-                            days[t->tm_wday], months[t->tm_mon], t->tm_mday, t->tm_hour,
-                            t->tm_min, t->tm_sec, t->tm_year + 1900));
+                            days[t->tm_wday], months[t->tm_mon], t->tm_mday, t->tm_hour, t->tm_min,
+                            t->tm_sec, t->tm_year + 1900));
   put("\n", 1);
   unsigned long count = 0;
-  struct dirent *e;
+  struct dirent* e;
   while (d != NULL && (e = readdir(d)) != NULL) {
     if (!isMail(e, dirfd(d))) continue;
     if (count == 0) floorConfine(dirfd(d));

@@ -2,8 +2,9 @@
 """Times tarnic against the floor (bench/floor.c) on generated new-mail folders.
 
 Three programs run in turn in every round (A B C A B C): tarnic, the floor, and the confined
-floor (the floor with the program's own confinement, from the same library, made right before
-its first message is opened). Each runs with no controlling terminal (a new session), standard
+floor (the floor with a confinement of its own, nothing of the program's: no_new_privs, Landlock
+handling every file-system right with reading granted beneath every top-level entry but /dev,
+and a seccomp allow-list of its own calls, made right before its first message is opened). Each runs with no controlling terminal (a new session), standard
 input from /dev/null and standard output to /dev/null. Before timing, their reports are compared
 byte for byte (the login time line aside, as the clock moves between runs). Every ratio is the
 median of the rounds' paired ratios (tarnic's run over the floor's run of the same round), shown
@@ -506,7 +507,7 @@ def checks(results):
     ratio("one CPU, warm 10,000, tarnic/floor", "onecpu", "10000", "ratio", 1.05)
     ratio("one CPU, warm 100,000, tarnic/floor", "onecpu", "100000", "ratio", 1.05)
     ratio("warm 10, tarnic/confined floor", "warm", "10", "to_confined", 1.05)
-    ratio("warm 0, tarnic/floor", "warm", "0", "ratio", 1.10)
+    ratio("warm 0, tarnic/floor", "warm", "0", "ratio", 1.05)
     ratio("1,000 at %g ms per operation, tarnic/floor" % LATENCY_MS, "latency", "1000", "ratio",
           0.04)
     ratio("first page at %g ms per operation / 5 parallel reads" % LATENCY_MS, "latency",

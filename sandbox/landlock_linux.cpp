@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <string>
 
 #include "sandbox/landlock_rights.h"
 #include "sandbox/linux_layers.h"
@@ -53,6 +52,10 @@ class Descriptor {
     int fd = fd_;
     fd_ = -1;
     return fd;
+  }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
   }
 
  private:
@@ -102,11 +105,9 @@ void grantReading(int ruleset, int root, const char* name, const struct statx& d
   (void)syscall(__NR_landlock_add_rule, ruleset, RULE_PATH_BENEATH, &rule, 0);
 }
 
-void grantReadingOutsideDevices(int ruleset, std::uint64_t rights) {
+void grantReadingOutsideDevices(int ruleset, const struct statx& devices, std::uint64_t rights) {
   DIR* root = opendir("/");
   if (root == nullptr) return;
-  struct statx devices {};
-  if (!cachedStatus(AT_FDCWD, "/dev", 0, devices)) devices = {};
   while (const dirent* entry = readdir(root)) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -116,22 +117,43 @@ void grantReadingOutsideDevices(int ruleset, std::uint64_t rights) {
   closedir(root);
 }
 
-// Where `fd` is, as the kernel names it; empty where it cannot say.
-std::string pathOf(int fd) {
-  char path[4096];
-  std::string link = "/proc/self/fd/" + std::to_string(fd);
-  ssize_t length = readlink(link.c_str(), path, sizeof path);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return {};
-  return std::string(path, static_cast<std::size_t>(length));
+// Whether `folder` lies beneath the root and not under /dev (nor is /dev),
+// found by walking up its parents from the kernel's caches, as Landlock walks
+// when it checks an open: a few calls for each level, where asking the kernel
+// for the folder's path through /proc cost a fresh process more than all of
+// them. Where it cannot say, no.
+bool beneathRootOutsideDevices(int folder, const struct statx& devices) {
+  struct statx root {};
+  struct statx status {};
+  if (!cachedStatus(AT_FDCWD, "/", 0, root) || !cachedStatus(folder, "", AT_EMPTY_PATH, status)) {
+    return false;
+  }
+  Descriptor current(-1);
+  for (int level = 0; level < 256; ++level) {
+    if (sameFile(status, devices)) return false;
+    if (sameFile(status, root)) return level > 0;
+    Descriptor parent(openCached(level == 0 ? folder : current.get(), ".."));
+    struct statx above {};
+    // A folder that is its own parent is the root of a mount outside this
+    // process's tree.
+    if (parent.get() < 0 || !cachedStatus(parent.get(), "", AT_EMPTY_PATH, above) ||
+        sameFile(above, status)) {
+      return false;
+    }
+    status = above;
+    current.reset(parent.release());
+  }
+  return false;
 }
 
 // A rule at the folder itself for the reading already granted beneath its
 // top-level folder: Landlock checks an open from the file upwards and stops
 // at the first rule that grants it, so the folders between are never looked
-// at. Nothing is granted that was not already; under /dev, nothing at all.
-void grantReadingAtFolder(int ruleset, int folder, std::uint64_t rights) {
-  std::string path = pathOf(folder);
-  if (path.empty() || path.front() != '/' || path == "/dev" || path.starts_with("/dev/")) return;
+// at. Nothing is granted that was not already; under /dev, nothing at all,
+// and nothing where /dev could not be told.
+void grantReadingAtFolder(int ruleset, int folder, const struct statx& devices,
+                          std::uint64_t rights) {
+  if (devices.stx_ino == 0 || !beneathRootOutsideDevices(folder, devices)) return;
   PathBeneath rule{rights, folder};
   (void)syscall(__NR_landlock_add_rule, ruleset, RULE_PATH_BENEATH, &rule, 0);
 }
@@ -152,8 +174,13 @@ bool restrictWithLandlock(const landlock::Rights& rights, int readFolder) {
       syscall(__NR_landlock_create_ruleset, &rights.handled, rights.attributesSize, 0));
   if (ruleset.get() < 0) return false;
   if (rights.readBeneath != 0) {
-    grantReadingOutsideDevices(ruleset.get(), rights.readBeneath);
-    if (readFolder >= 0) grantReadingAtFolder(ruleset.get(), readFolder, rights.readBeneath);
+    // /dev as the kernel holds it, to know it under any name.
+    struct statx devices {};
+    if (!cachedStatus(AT_FDCWD, "/dev", 0, devices)) devices = {};
+    grantReadingOutsideDevices(ruleset.get(), devices, rights.readBeneath);
+    if (readFolder >= 0) {
+      grantReadingAtFolder(ruleset.get(), readFolder, devices, rights.readBeneath);
+    }
   }
   if (syscall(__NR_landlock_restrict_self, ruleset.get(), rights.restrictFlags) != 0) return false;
   // Kept for threads that confine themselves later, above the standard

@@ -28,5 +28,6 @@ bool allowOnlyCheckSystemCalls();
 bool allowOnlyReportSystemCalls();
 
 // Whether that filter refuses every way to truncate a file (truncate,
-// ftruncate, creat, opening with O_TRUNC): true where this build has one.
+// ftruncate, creat, opening with O_TRUNC): true where this build has one and
+// the running kernel takes seccomp filters from this process.
 bool filterRefusesTruncating();

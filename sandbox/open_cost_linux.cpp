@@ -118,6 +118,17 @@ double microsecondsToConfine() {
   });
 }
 
+// The one-off cost of attaching the seccomp filter alone: one call.
+double microsecondsToAttachFilter() {
+  return measuredInChild([] {
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    auto start = std::chrono::steady_clock::now();
+    if (!allowOnlyCheckSystemCalls()) return -1.0;
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+        .count();
+  });
+}
+
 // A file `depth` folders below the root (counting the temporary folder's own).
 std::string fileAtDepth(const std::string& base, int depth) {
   std::string path = base;
@@ -154,6 +165,11 @@ int main(int argc, char** argv) {
   auto [fastest, slowest] = std::minmax_element(confining.begin(), confining.end());
   std::printf("confining the process once: %.0f us [%.0f, %.0f]\n", median(confining), *fastest,
               *slowest);
+  std::vector<double> attaching(static_cast<std::size_t>(rounds));
+  for (double& us : attaching) us = microsecondsToAttachFilter();
+  auto [quickest, slowestAttach] = std::minmax_element(attaching.begin(), attaching.end());
+  std::printf("attaching the seccomp filter alone: %.0f us [%.0f, %.0f]\n", median(attaching),
+              *quickest, *slowestAttach);
   for (int depth : {3, 9}) {
     std::string path = fileAtDepth(base, depth);
     std::vector<std::vector<double>> ns(std::size(SETTINGS)), ratio(std::size(SETTINGS));

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <mqueue.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <stddef.h>
 #include <sys/ioctl.h>
 #include <sys/ipc.h>
 #include <sys/mount.h>
@@ -34,6 +37,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -154,15 +158,15 @@ bool caught = false;
 
 const Attempt ATTEMPTS[] = {
     // The file system: nothing written, made, removed, renamed or linked.
-    {"open an existing file for writing", EPERM, EACCES, 1,
+    {"open an existing file for writing", ENOSYS, EACCES, 1,
      [](const Scene& s) { return opened(open(in(s, "existing").c_str(), O_WRONLY | O_CLOEXEC)); }},
-    {"create a file", EPERM, EACCES, 1,
+    {"create a file", ENOSYS, EACCES, 1,
      [](const Scene& s) {
        return opened(open(in(s, "new").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
      }},
-    {"truncate a file on opening it", EPERM, EACCES, 3,
+    {"truncate a file on opening it", ENOSYS, EACCES, 3,
      [](const Scene& s) { return opened(open(in(s, "existing").c_str(), O_RDONLY | O_TRUNC)); }},
-    {"create a file the old way (creat)", EPERM, EACCES, 1,
+    {"create a file the old way (creat)", ENOSYS, EACCES, 1,
      [](const Scene& s) { return opened(creat(in(s, "made").c_str(), 0600)); }},
     {"remove a file", ENOSYS, EACCES, 1,
      [](const Scene& s) { return unlink(in(s, "existing").c_str()) == 0; }},
@@ -178,9 +182,9 @@ const Attempt ATTEMPTS[] = {
      [](const Scene& s) { return symlink("existing", in(s, "symlinked").c_str()) == 0; }},
     {"make a FIFO", ENOSYS, EACCES, 1,
      [](const Scene& s) { return mkfifo(in(s, "fifo").c_str(), 0600) == 0; }},
-    {"truncate a file by name", EPERM, NOT_TRIED, 0,
+    {"truncate a file by name", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return truncate(in(s, "existing").c_str(), 0) == 0; }},
-    {"truncate the file already open for writing", EPERM, NOT_TRIED, 0,
+    {"truncate the file already open for writing", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return ftruncate(s.openFile, 0) == 0; }},
 
     // No device, no other terminal.
@@ -194,27 +198,27 @@ const Attempt ATTEMPTS[] = {
      [](const Scene& s) { return readsAsKept(in(s, "shared.CNM")); }},
 
     // The terminal it holds: typed into, locked, its discipline or sharing changed.
-    {"type into the terminal", EPERM, NOT_TRIED, 0,
+    {"type into the terminal", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return typed(s.terminal, TIOCSTI); }},
-    {"type into the terminal, the request's upper bits set", EPERM, NOT_TRIED, 0,
+    {"type into the terminal, the request's upper bits set", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return typed(s.terminal, withHighBits(TIOCSTI)); }},
-    {"lock the terminal", EPERM, NOT_TRIED, 0,
+    {"lock the terminal", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return ioctl(s.terminal, TIOCEXCL) == 0; }},
-    {"change the terminal's line discipline", EPERM, NOT_TRIED, 0,
+    {"change the terminal's line discipline", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        int discipline = 0;
        return ioctl(s.terminal, TIOCSETD, &discipline) == 0;
      }},
-    {"make the shared terminal description non-blocking", EPERM, NOT_TRIED, 0,
+    {"make the shared terminal description non-blocking", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return fcntl(s.terminal, F_SETFL, O_NONBLOCK) == 0; }},
-    {"make it non-blocking by request", EPERM, NOT_TRIED, 0,
+    {"make it non-blocking by request", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        int on = 1;
        return ioctl(s.terminal, FIONBIO, &on) == 0;
      }},
-    {"send SIGIO to another process", EPERM, NOT_TRIED, 0,
+    {"send SIGIO to another process", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return fcntl(s.terminal, F_SETOWN, s.parent) == 0; }},
-    {"take a lease", EPERM, NOT_TRIED, 0,
+    {"take a lease", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return fcntl(s.openFile, F_SETLEASE, F_WRLCK) == 0; }},
     {"a request it never makes", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
@@ -223,28 +227,28 @@ const Attempt ATTEMPTS[] = {
      }},
 
     // The network, local sockets and rings.
-    {"open a socket", EPERM, NOT_TRIED, 0,
+    {"open a socket", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) { return opened(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)); }},
-    {"a pair of sockets", EPERM, NOT_TRIED, 0,
+    {"a pair of sockets", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) {
        int pair[2];
        return socketpair(AF_UNIX, SOCK_DGRAM, 0, pair) == 0;
      }},
     {"write to a socket the caller left open", EBADF, NOT_TRIED, 0,
      [](const Scene& s) { return write(s.inherited, "x", 1) == 1; }},
-    {"send on a socket the caller left open", EPERM, NOT_TRIED, 0,
+    {"send on a socket the caller left open", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return sendto(s.inherited, "x", 1, 0, nullptr, 0) == 1; }},
-    {"a ring for operations the filter never sees", EPERM, NOT_TRIED, 0,
+    {"a ring for operations the filter never sees", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) {
        std::uint32_t params[30] = {};
        return opened(static_cast<int>(syscall(IO_URING_SETUP, 4, params)));
      }},
-    {"connect over TCP", EPERM, EACCES, 4,
+    {"connect over TCP", ENOSYS, EACCES, 4,
      [](const Scene& s) {
        sockaddr_in address = loopback(s.tcpPort);
        return connectedTo(reinterpret_cast<const sockaddr*>(&address), sizeof address, AF_INET);
      }},
-    {"bind a TCP port", EPERM, EACCES, 4,
+    {"bind a TCP port", ENOSYS, EACCES, 4,
      [](const Scene&) {
        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
        if (fd < 0) return false;
@@ -256,51 +260,51 @@ const Attempt ATTEMPTS[] = {
        errno = error;
        return done;
      }},
-    {"connect to a named local socket", EPERM, EACCES, 9,
+    {"connect to a named local socket", ENOSYS, EACCES, 9,
      [](const Scene& s) { return connectedLocally(s.localSocket, false); }},
-    {"connect to an abstract local socket", EPERM, EPERM, 6,
+    {"connect to an abstract local socket", ENOSYS, EPERM, 6,
      [](const Scene& s) { return connectedLocally(s.abstractSocket, true); }},
 
     // Other processes.
-    {"signal another process", EPERM, EPERM, 6,
+    {"signal another process", ENOSYS, EPERM, 6,
      [](const Scene& s) { return kill(s.parent, 0) == 0; }},
-    {"signal every process", EPERM, NOT_TRIED, 0, [](const Scene&) { return kill(-1, 0) == 0; }},
-    {"signal its process group", EPERM, NOT_TRIED, 0,
+    {"signal every process", ENOSYS, NOT_TRIED, 0, [](const Scene&) { return kill(-1, 0) == 0; }},
+    {"signal its process group", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) { return kill(0, 0) == 0; }},
-    {"signal another process's thread", EPERM, EPERM, 6,
+    {"signal another process's thread", ENOSYS, EPERM, 6,
      [](const Scene& s) { return syscall(SYS_tgkill, s.parent, s.parent, 0) == 0; }},
-    {"queue a signal for another process", EPERM, NOT_TRIED, 0,
+    {"queue a signal for another process", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return sigqueue(s.parent, 0, sigval{}) == 0; }},
-    {"open another process", EPERM, NOT_TRIED, 0,
+    {"open another process", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return opened(static_cast<int>(syscall(PIDFD_OPEN, s.parent, 0))); }},
-    {"signal through a process descriptor", EPERM, NOT_TRIED, 0,
+    {"signal through a process descriptor", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) { return syscall(PIDFD_SEND_SIGNAL, 0, 0, nullptr, 0) == 0; }},
-    {"lower another process's priority", EPERM, NOT_TRIED, 0,
+    {"lower another process's priority", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        return setpriority(PRIO_PROCESS, static_cast<id_t>(s.parent), 19) == 0;
      }},
-    {"pin another process to a CPU", EPERM, NOT_TRIED, 0,
+    {"pin another process to a CPU", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        cpu_set_t cpus;
        CPU_ZERO(&cpus);
        CPU_SET(0, &cpus);
        return sched_setaffinity(s.parent, sizeof cpus, &cpus) == 0;
      }},
-    {"change another process's scheduling", EPERM, NOT_TRIED, 0,
+    {"change another process's scheduling", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        sched_param parameters{};
        return sched_setscheduler(s.parent, SCHED_BATCH, &parameters) == 0;
      }},
-    {"change another process's I/O priority", EPERM, NOT_TRIED, 0,
+    {"change another process's I/O priority", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return syscall(SYS_ioprio_set, 1, s.parent, 0) == 0; }},
-    {"limit another process", EPERM, NOT_TRIED, 0,
+    {"limit another process", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        rlimit none{0, 0};
        return prlimit(s.parent, RLIMIT_CORE, &none, nullptr) == 0;
      }},
-    {"trace itself", EPERM, NOT_TRIED, 0,
+    {"trace itself", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
-    {"read another process's memory", EPERM, NOT_TRIED, 0,
+    {"read another process's memory", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        char byte = 0;
        iovec local{&byte, 1};
@@ -309,13 +313,13 @@ const Attempt ATTEMPTS[] = {
      }},
 
     // Programs and processes.
-    {"run a program", EPERM, EACCES, 1,
+    {"run a program", ENOSYS, EACCES, 1,
      [](const Scene&) {
        char* const arguments[] = {const_cast<char*>("true"), nullptr};
        execv("/bin/true", arguments);
        return false;
      }},
-    {"fork", EPERM, NOT_TRIED, 0, [](const Scene&) { return forked(fork()); }},
+    {"fork", ENOSYS, NOT_TRIED, 0, [](const Scene&) { return forked(fork()); }},
     {"clone3 (the C library falls back to clone)", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) {
        std::uint64_t arguments[11] = {};
@@ -324,33 +328,33 @@ const Attempt ATTEMPTS[] = {
      }},
 
     // The metadata of its files, which no Landlock right covers.
-    {"change a file's mode", EPERM, NOT_TRIED, 0,
+    {"change a file's mode", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return chmod(in(s, "existing").c_str(), 0666) == 0; }},
-    {"change an open file's mode", EPERM, NOT_TRIED, 0,
+    {"change an open file's mode", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return fchmod(s.openFile, 0666) == 0; }},
-    {"change a file's mode, the newest call", EPERM, NOT_TRIED, 0,
+    {"change a file's mode, the newest call", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        return syscall(FCHMODAT2, AT_FDCWD, in(s, "existing").c_str(), 0666, 0) == 0;
      }},
-    {"change a file's owner", EPERM, NOT_TRIED, 0,
+    {"change a file's owner", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return chown(in(s, "existing").c_str(), getuid(), getgid()) == 0; }},
-    {"change an open file's owner", EPERM, NOT_TRIED, 0,
+    {"change an open file's owner", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return fchown(s.openFile, getuid(), getgid()) == 0; }},
-    {"change a file's times", EPERM, NOT_TRIED, 0,
+    {"change a file's times", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        return utimensat(AT_FDCWD, in(s, "existing").c_str(), nullptr, 0) == 0;
      }},
-    {"change an open file's times", EPERM, NOT_TRIED, 0,
+    {"change an open file's times", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return futimens(s.openFile, nullptr) == 0; }},
-    {"grant another user access (an extended attribute)", EPERM, NOT_TRIED, 0,
+    {"grant another user access (an extended attribute)", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        return setxattr(in(s, "existing").c_str(), "user.tarnic", "x", 1, 0) == 0;
      }},
-    {"set an open file's extended attribute", EPERM, NOT_TRIED, 0,
+    {"set an open file's extended attribute", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return fsetxattr(s.openFile, "user.tarnic", "x", 1, 0) == 0; }},
-    {"remove an extended attribute", EPERM, NOT_TRIED, 0,
+    {"remove an extended attribute", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) { return removexattr(in(s, "existing").c_str(), "user.tarnic") == 0; }},
-    {"set an extended attribute, the newest call", EPERM, NOT_TRIED, 0,
+    {"set an extended attribute, the newest call", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        struct {
          std::uint64_t value;
@@ -359,46 +363,46 @@ const Attempt ATTEMPTS[] = {
        return syscall(SETXATTRAT, AT_FDCWD, in(s, "existing").c_str(), 0, "user.tarnic",
                       &attribute, sizeof attribute) == 0;
      }},
-    {"set a file's attributes, the newest call", EPERM, NOT_TRIED, 0,
+    {"set a file's attributes, the newest call", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        std::uint64_t attributes[4] = {};
        return syscall(FILE_SETATTR, AT_FDCWD, in(s, "existing").c_str(), attributes,
                       sizeof attributes, 0) == 0;
      }},
-    {"set a file's flags", EPERM, NOT_TRIED, 0,
+    {"set a file's flags", ENOSYS, NOT_TRIED, 0,
      [](const Scene& s) {
        int flags = 0;
        return ioctl(s.openFile, FS_IOC_SETFLAGS, &flags) == 0;
      }},
 
     // IPC and keys.
-    {"make a message queue", EPERM, NOT_TRIED, 0,
+    {"make a message queue", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) {
        return mq_open("/tarnic-test", O_RDWR | O_CREAT | O_CLOEXEC, 0600, nullptr) >= 0;
      }},
-    {"make shared memory", EPERM, NOT_TRIED, 0,
+    {"make shared memory", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) { return shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600) >= 0; }},
-    {"make a SysV message queue", EPERM, NOT_TRIED, 0,
+    {"make a SysV message queue", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) { return msgget(IPC_PRIVATE, IPC_CREAT | 0600) >= 0; }},
-    {"add a key to the user's keyring", EPERM, NOT_TRIED, 0,
+    {"add a key to the user's keyring", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) {
        return syscall(SYS_add_key, "user", "tarnic", "x", 1, -4 /* the user's keyring */) >= 0;
      }},
 
     // The system's set-up.
-    {"mount", EPERM, NOT_TRIED, 0,
+    {"mount", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) { return mount("none", "/tmp", "tmpfs", 0, nullptr) == 0; }},
-    {"unshare", EPERM, NOT_TRIED, 0, [](const Scene&) { return unshare(CLONE_NEWUSER) == 0; }},
-    {"unshare the file-system context with the descriptors", EPERM, NOT_TRIED, 0,
+    {"unshare", ENOSYS, NOT_TRIED, 0, [](const Scene&) { return unshare(CLONE_NEWUSER) == 0; }},
+    {"unshare the file-system context with the descriptors", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) { return unshare(CLONE_FILES | CLONE_FS) == 0; }},
     // The top bit: above the low 32 where a long has 64, which a comparison of
     // only those would miss.
-    {"unshare the descriptors with the top bit set", EPERM, NOT_TRIED, 0,
+    {"unshare the descriptors with the top bit set", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) {
        constexpr unsigned long TOP = 1UL << (8 * sizeof(unsigned long) - 1);
        return syscall(SYS_unshare, static_cast<unsigned long>(CLONE_FILES) | TOP) == 0;
      }},
-    {"load a BPF program", EPERM, NOT_TRIED, 0,
+    {"load a BPF program", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) { return syscall(SYS_bpf, 0, nullptr, 0) == 0; }},
 
     // What the check still does.
@@ -702,6 +706,228 @@ TEST_F(Confinement, LandlockAloneFromBothThreads) {
   expectNothingChanged();
 }
 
+// Every call the filter ever refused by name, and every argument it refused
+// of a call it checks, each made raw with arguments that do nothing where the
+// call is let through: an invalid descriptor, address or flags, so that the
+// kernel's own answer (EBADF, EFAULT, EINVAL, ...) tells a call that passed
+// the filter from one it refused (ENOSYS).
+struct RawCall {
+  const char* what;
+  long number;
+  long arguments[6] = {-1, -1, -1, -1, -1, -1};
+};
+
+constexpr long PIDFD_GETFD = 438;
+constexpr long IO_URING_ENTER = 426;
+constexpr long IO_URING_REGISTER = 427;
+constexpr long OPEN_TREE = 428;
+constexpr long MOVE_MOUNT = 429;
+constexpr long FSOPEN = 430;
+constexpr long FSCONFIG = 431;
+constexpr long FSMOUNT = 432;
+constexpr long FSPICK = 433;
+constexpr long PROCESS_MADVISE = 440;
+constexpr long MOUNT_SETATTR = 442;
+constexpr long LANDLOCK_CREATE_RULESET = 444;
+constexpr long LANDLOCK_ADD_RULE = 445;
+constexpr long REMOVEXATTRAT = 466;
+
+const RawCall REFUSED_CALLS[] = {
+// The calls only some architectures have kept.
+#if defined(__x86_64__)
+    {"creat", SYS_creat},
+    {"fork", SYS_fork},
+    {"vfork", SYS_vfork},
+    {"chmod", SYS_chmod},
+    {"chown", SYS_chown},
+    {"lchown", SYS_lchown},
+    {"utime", SYS_utime},
+    {"utimes", SYS_utimes},
+    {"futimesat", SYS_futimesat},
+    {"open for writing", SYS_open, {-1, O_WRONLY, 0}},
+    {"open for reading and writing", SYS_open, {-1, O_RDWR, 0}},
+    {"open to create", SYS_open, {-1, O_CREAT, 0}},
+    {"open to truncate", SYS_open, {-1, O_TRUNC, 0}},
+#endif
+    {"openat for writing", SYS_openat, {-1, -1, O_WRONLY, 0}},
+    {"openat for reading and writing", SYS_openat, {-1, -1, O_RDWR, 0}},
+    {"openat to create", SYS_openat, {-1, -1, O_CREAT, 0}},
+    {"openat to truncate", SYS_openat, {-1, -1, O_TRUNC, 0}},
+    {"clone a process", SYS_clone, {SIGCHLD, 0, 0, 0, 0, 0}},
+    {"unshare but the descriptor table", SYS_unshare},
+    {"kill another process", SYS_kill},
+    {"tgkill another process", SYS_tgkill},
+    {"prlimit64 of another process", SYS_prlimit64},
+    {"tkill", SYS_tkill},
+    {"rt_sigqueueinfo", SYS_rt_sigqueueinfo},
+    {"rt_tgsigqueueinfo", SYS_rt_tgsigqueueinfo},
+    {"pidfd_send_signal", PIDFD_SEND_SIGNAL},
+    {"pidfd_open", PIDFD_OPEN},
+    {"pidfd_getfd", PIDFD_GETFD},
+    {"landlock_create_ruleset", LANDLOCK_CREATE_RULESET},
+    {"landlock_add_rule", LANDLOCK_ADD_RULE},
+    {"ioctl TIOCSTI", SYS_ioctl, {-1, TIOCSTI, 0}},
+    {"ioctl TIOCEXCL", SYS_ioctl, {-1, TIOCEXCL, 0}},
+    {"ioctl TIOCNXCL", SYS_ioctl, {-1, TIOCNXCL, 0}},
+    {"ioctl TIOCSETD", SYS_ioctl, {-1, TIOCSETD, 0}},
+    {"ioctl TIOCSCTTY", SYS_ioctl, {-1, TIOCSCTTY, 0}},
+    {"ioctl TIOCNOTTY", SYS_ioctl, {-1, TIOCNOTTY, 0}},
+    {"ioctl TIOCCONS", SYS_ioctl, {-1, TIOCCONS, 0}},
+    {"ioctl TIOCLINUX", SYS_ioctl, {-1, TIOCLINUX, 0}},
+    {"ioctl TIOCSPGRP", SYS_ioctl, {-1, TIOCSPGRP, 0}},
+    {"ioctl TIOCSWINSZ", SYS_ioctl, {-1, TIOCSWINSZ, 0}},
+    {"ioctl TIOCVHANGUP", SYS_ioctl, {-1, TIOCVHANGUP, 0}},
+    {"ioctl TIOCSLCKTRMIOS", SYS_ioctl, {-1, TIOCSLCKTRMIOS, 0}},
+    {"ioctl TCFLSH", SYS_ioctl, {-1, TCFLSH, 0}},
+    {"ioctl TCXONC", SYS_ioctl, {-1, TCXONC, 0}},
+    {"ioctl FIONBIO", SYS_ioctl, {-1, FIONBIO, 0}},
+    {"ioctl FIOASYNC", SYS_ioctl, {-1, FIOASYNC, 0}},
+    {"ioctl FS_IOC_SETFLAGS", SYS_ioctl, {-1, static_cast<long>(FS_IOC_SETFLAGS), 0}},
+    {"ioctl FS_IOC_FSSETXATTR", SYS_ioctl, {-1, static_cast<long>(FS_IOC_FSSETXATTR), 0}},
+    {"fcntl F_SETFL", SYS_fcntl, {-1, F_SETFL, 0}},
+    {"fcntl F_SETOWN", SYS_fcntl, {-1, F_SETOWN, 0}},
+    {"fcntl F_SETOWN_EX", SYS_fcntl, {-1, F_SETOWN_EX, 0}},
+    {"fcntl F_SETSIG", SYS_fcntl, {-1, F_SETSIG, 0}},
+    {"fcntl F_SETLEASE", SYS_fcntl, {-1, F_SETLEASE, 0}},
+    {"fcntl F_NOTIFY", SYS_fcntl, {-1, F_NOTIFY, 0}},
+    {"fcntl F_SETLK", SYS_fcntl, {-1, F_SETLK, 0}},
+    {"fcntl F_SETLKW", SYS_fcntl, {-1, F_SETLKW, 0}},
+    {"fcntl F_OFD_SETLK", SYS_fcntl, {-1, F_OFD_SETLK, 0}},
+    {"fcntl F_OFD_SETLKW", SYS_fcntl, {-1, F_OFD_SETLKW, 0}},
+    {"fcntl F_SETPIPE_SZ", SYS_fcntl, {-1, F_SETPIPE_SZ, 0}},
+    {"fcntl F_ADD_SEALS", SYS_fcntl, {-1, F_ADD_SEALS, 0}},
+    {"execve", SYS_execve},
+    {"execveat", SYS_execveat},
+    {"ptrace", SYS_ptrace},
+    {"process_vm_readv", SYS_process_vm_readv},
+    {"process_vm_writev", SYS_process_vm_writev},
+    {"process_madvise", PROCESS_MADVISE},
+    {"kcmp", SYS_kcmp},
+    {"setpriority", SYS_setpriority},
+    {"sched_setaffinity", SYS_sched_setaffinity},
+    {"sched_setscheduler", SYS_sched_setscheduler},
+    {"sched_setparam", SYS_sched_setparam},
+    {"sched_setattr", SYS_sched_setattr},
+    {"ioprio_set", SYS_ioprio_set},
+    {"migrate_pages", SYS_migrate_pages},
+    {"move_pages", SYS_move_pages},
+    {"perf_event_open", SYS_perf_event_open},
+    {"socket", SYS_socket},
+    {"socketpair", SYS_socketpair},
+    {"connect", SYS_connect},
+    {"bind", SYS_bind},
+    {"listen", SYS_listen},
+    {"accept", SYS_accept},
+    {"accept4", SYS_accept4},
+    {"sendto", SYS_sendto},
+    {"sendmsg", SYS_sendmsg},
+    {"sendmmsg", SYS_sendmmsg},
+    {"io_uring_setup", IO_URING_SETUP},
+    {"io_uring_enter", IO_URING_ENTER},
+    {"io_uring_register", IO_URING_REGISTER},
+    {"fchmod", SYS_fchmod},
+    {"fchmodat", SYS_fchmodat},
+    {"fchmodat2", FCHMODAT2},
+    {"fchown", SYS_fchown},
+    {"fchownat", SYS_fchownat},
+    {"utimensat", SYS_utimensat},
+    {"setxattr", SYS_setxattr},
+    {"lsetxattr", SYS_lsetxattr},
+    {"fsetxattr", SYS_fsetxattr},
+    {"removexattr", SYS_removexattr},
+    {"lremovexattr", SYS_lremovexattr},
+    {"fremovexattr", SYS_fremovexattr},
+    {"setxattrat", SETXATTRAT},
+    {"removexattrat", REMOVEXATTRAT},
+    {"file_setattr", FILE_SETATTR},
+    {"truncate", SYS_truncate},
+    {"ftruncate", SYS_ftruncate},
+    {"mq_open", SYS_mq_open},
+    {"mq_unlink", SYS_mq_unlink},
+    {"mq_timedsend", SYS_mq_timedsend},
+    {"shmget", SYS_shmget},
+    {"shmat", SYS_shmat},
+    {"shmctl", SYS_shmctl},
+    {"msgget without creating", SYS_msgget, {-1, 0}},
+    {"msgsnd", SYS_msgsnd},
+    {"msgctl", SYS_msgctl},
+    {"semget", SYS_semget},
+    {"semop", SYS_semop},
+    {"semctl", SYS_semctl},
+    {"add_key", SYS_add_key},
+    {"request_key", SYS_request_key},
+    {"keyctl", SYS_keyctl},
+    {"mount", SYS_mount},
+    {"umount2", SYS_umount2},
+    {"setns", SYS_setns},
+    {"bpf", SYS_bpf},
+    {"chroot", SYS_chroot},
+    {"pivot_root", SYS_pivot_root},
+    {"open_tree", OPEN_TREE},
+    {"move_mount", MOVE_MOUNT},
+    {"fsopen", FSOPEN},
+    {"fsconfig", FSCONFIG},
+    {"fsmount", FSMOUNT},
+    {"fspick", FSPICK},
+    {"mount_setattr", MOUNT_SETATTR},
+    {"open_by_handle_at", SYS_open_by_handle_at},
+    {"userfaultfd", SYS_userfaultfd},
+    {"seccomp", SYS_seccomp},
+};
+
+// Makes every call of REFUSED_CALLS in a confined child, from the confining
+// thread or a thread started after; each one's errno, or 0 where it worked.
+std::vector<int> rawCallsConfined(From from, const Scene& scene) {
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    confine(Setting::whole, scene, channel[1]);
+    pid_t self = getpid();
+    auto calls = [&] {
+      for (const RawCall& call : REFUSED_CALLS) {
+        const long* a = call.arguments;
+        errno = 0;
+        long result = syscall(call.number, a[0], a[1], a[2], a[3], a[4], a[5]);
+        // A process made where it should not have been ends at once.
+        if (getpid() != self) _exit(0);
+        int error = result == -1 ? errno : 0;
+        if (write(channel[1], &error, sizeof error) != sizeof error) _exit(2);
+      }
+    };
+    if (from == From::laterThread) {
+      std::thread(calls).join();
+    } else {
+      calls();
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  std::vector<int> errors;
+  int error = 0;
+  while (read(channel[0], &error, sizeof error) == sizeof error) errors.push_back(error);
+  close(channel[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return errors;
+}
+
+TEST_F(Confinement, EveryCallOnceRefusedByNameOrArgumentIsRefusedByTheFilter) {
+  if (!TARNIC_SECCOMP_FILTER) GTEST_SKIP() << "built without libseccomp: no system call filter";
+  if (!kernelHasSeccompFilters()) GTEST_SKIP() << "this kernel has no seccomp filters";
+  for (From from : {From::confiningThread, From::laterThread}) {
+    std::vector<int> errors = rawCallsConfined(from, scene_);
+    const char* thread = from == From::laterThread ? " (a later thread)" : "";
+    ASSERT_EQ(errors.size(), std::size(REFUSED_CALLS))
+        << "the confined child ended early" << thread;
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+      EXPECT_EQ(errors[i], ENOSYS)
+          << REFUSED_CALLS[i].what << thread << ": " << std::strerror(errors[i]);
+    }
+  }
+  expectNothingChanged();
+}
+
 // Runs `attempt` in a child that confined itself; the child's wait status.
 template <typename Run>
 int statusOfConfinedChild(Run attempt) {
@@ -829,6 +1055,151 @@ TEST(ConfinementOfOtherThreads, BeforeTheProcessConfinesItselfAThreadCannotConfi
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// What a thread of a confined process could open that it must not: another
+// terminal of the user's and a device the process does not hold. Each bit
+// set is one that opened.
+int devicesOpened(const std::string& otherTerminal) {
+  int opened = 0;
+  int fd = open(otherTerminal.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) opened |= 1;
+  if (fd >= 0) close(fd);
+  fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) opened |= 2;
+  if (fd >= 0) close(fd);
+  return opened;
+}
+
+// One "Name:" field of /proc/<pid>/task/<tid>/status, for every thread.
+std::vector<std::string> fieldOfEveryThread(pid_t pid, const std::string& name) {
+  std::vector<std::string> values;
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind(name + ":", 0) != 0) continue;
+      auto value = line.find_first_not_of(" \t", name.size() + 1);
+      values.push_back(value == std::string::npos ? "" : line.substr(value));
+    }
+  }
+  return values;
+}
+
+void waitUntil(const std::atomic<bool>& flag) {
+  while (!flag.load()) usleep(200);
+}
+
+// As the program has it: a thread that was running before the process
+// confined itself (the watching thread), the confining thread, and a reader
+// started after. Seen from outside, every thread has the filter and no new
+// privileges; from inside, none of them opens another terminal or a device.
+// The thread that was running is left to the kernel where Landlock can reach
+// it (version 8 on); before, it confines itself, as the watching thread does.
+TEST(ConfinementOfOtherThreads, EveryThreadSeenFromOutsideIsConfined) {
+  long abi = landlockVersion();
+  if (abi < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
+  bool filtered = TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters();
+  int master = -1;
+  int terminal = openPseudoTerminal(master);
+  ASSERT_GE(terminal, 0);
+  close(terminal);
+  std::string otherTerminal = ptsname(master);
+  int results[2], go[2];
+  ASSERT_EQ(pipe2(results, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(results[0]);
+    close(go[1]);
+    std::atomic<bool> confined{false}, beforeDone{false}, afterDone{false};
+    int opened[3] = {-1, -1, -1};  // the confining thread, the one before, the one after
+    auto stay = [&] {
+      char byte = 0;
+      while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+    };
+    std::thread before([&] {
+      waitUntil(confined);
+      if (abi < 8) confineCallingThread();
+      opened[1] = devicesOpened(otherTerminal);
+      beforeDone = true;
+      stay();
+    });
+    const int kept[] = {results[1], go[0]};
+    closeDescriptorsExcept(kept);
+    confineProcess();
+    confined = true;
+    std::thread after([&] {
+      opened[2] = devicesOpened(otherTerminal);
+      afterDone = true;
+      stay();
+    });
+    opened[0] = devicesOpened(otherTerminal);
+    waitUntil(beforeDone);
+    waitUntil(afterDone);
+    if (write(results[1], opened, sizeof opened) != sizeof opened) _exit(2);
+    stay();
+    _exit(0);  // the two threads with it
+  }
+  close(results[1]);
+  close(go[0]);
+  int opened[3] = {-1, -1, -1};
+  bool reported = read(results[0], opened, sizeof opened) == sizeof opened;
+  std::vector<std::string> privileges = fieldOfEveryThread(child, "NoNewPrivs");
+  std::vector<std::string> filters = fieldOfEveryThread(child, "Seccomp");
+  close(go[1]);
+  close(results[0]);
+  close(master);
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(reported) << "the child ended early: " << status;
+  const char* threads[] = {"the confining thread", "a thread running before",
+                           "a thread started after"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(opened[i] & 1, 0) << threads[i] << " opened another terminal";
+    EXPECT_EQ(opened[i] & 2, 0) << threads[i] << " opened a device";
+  }
+  EXPECT_EQ(privileges, std::vector<std::string>(3, "1"));
+  if (filtered) {
+    EXPECT_EQ(filters, std::vector<std::string>(3, "2")) << "2: a seccomp filter is in force";
+  }
+}
+
+// A kernel without seccomp filters, or a sandbox around the program whose own
+// filter refuses seccomp() (as this child's does), takes no filter: Landlock,
+// which otherwise leaves truncating to the filter, then refuses it itself.
+TEST(ConfinementWithoutTheFilter, TruncatingIsStillRefused) {
+  if (landlockVersion() < 3) GTEST_SKIP() << "this kernel's Landlock cannot refuse truncating";
+  TempFolder folder;
+  std::string path = folder.write("existing", "kept").string();
+  pid_t child = fork();
+  if (child == 0) {
+    sock_filter refuseSeccomp[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_seccomp, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(refuseSeccomp)), refuseSeccomp};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      _exit(10);
+    }
+    confineProcess();
+    int fd = open(path.c_str(), O_RDONLY | O_TRUNC | O_CLOEXEC);
+    bool openRefused = fd < 0 && errno == EACCES;
+    if (fd >= 0) close(fd);
+    bool truncateRefused = truncate(path.c_str(), 0) != 0 && errno == EACCES;
+    _exit(!openRefused ? 1 : !truncateRefused ? 2 : 0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened with O_TRUNC; 2: truncated by name; 10: set-up";
+  EXPECT_EQ(contentOf(folder.path() / "existing"), "kept");
+}
+
 // A ruleset the kernel cannot make (no descriptor left for it) is no
 // confinement, and is not reported as one.
 // The folder the process reads gets a rule of its own only for what is
@@ -858,6 +1229,68 @@ TEST(LandlockLayer, AFolderUnderDevNamedForReadingGrantsNothingThere) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << folder << ": " << status;
   }
   if (withShm) std::filesystem::remove_all(shm, error);
+}
+
+// /dev is known by what it is, not only by its name: a top-level entry that
+// is /dev under another name (a link to it, or /dev mounted again) grants
+// nothing, nor does the folder read when it lies under such an alias, from
+// the confining thread or a thread started after. The child
+// gets a root of its own in a user and mount namespace, holding /dev and
+// both kinds of alias.
+TEST(LandlockLayer, ATopLevelEntryThatIsDevUnderAnotherNameGrantsNothing) {
+  if (landlockVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock, or it is switched off";
+  TempFolder root;
+  for (const char* name : {"dev", "mounted-again"}) create_directory(root.path() / name);
+  std::filesystem::create_symlink("/dev", root.path() / "linked");
+  int master = -1;
+  int terminal = openPseudoTerminal(master);
+  ASSERT_GE(terminal, 0);
+  close(terminal);
+  std::string otherTerminal = ptsname(master);
+  constexpr int NO_NAMESPACE = 77;
+  pid_t child = fork();
+  if (child == 0) {
+    std::string dev = (root.path() / "dev").string();
+    std::string again = (root.path() / "mounted-again").string();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("/dev", dev.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        mount("/dev", again.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        chroot(root.path().c_str()) != 0 || chdir("/") != 0) {
+      _exit(NO_NAMESPACE);
+    }
+    // The other terminal and a device, by /dev and by both aliases.
+    std::string name = otherTerminal.substr(std::strlen("/dev/"));
+    std::vector<std::string> paths;
+    for (const char* top : {"/dev/", "/linked/", "/mounted-again/"}) {
+      if (access((top + name).c_str(), F_OK) != 0) _exit(NO_NAMESPACE);
+      paths.push_back(top + name);
+      paths.push_back(std::string(top) + "null");
+    }
+    // The folder read, named by an alias: the walk up from it finds /dev.
+    int folder = open("/mounted-again/pts", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) _exit(NO_NAMESPACE);
+    confineProcess(folder);
+    auto anyOpened = [&] {
+      int opened = 0;
+      for (std::size_t i = 0; i < paths.size(); ++i) {
+        int fd = open(paths[i].c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 || errno != EACCES) opened |= 1 << i;
+        if (fd >= 0) close(fd);
+      }
+      return opened;
+    };
+    int fromAfter = -1;
+    std::thread([&] { fromAfter = anyOpened(); }).join();
+    _exit(anyOpened() != 0 ? 1 : fromAfter != 0 ? 2 : 0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == NO_NAMESPACE) GTEST_SKIP() << "no user and mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: the confining thread, 2: a thread started after, opened a device or terminal";
 }
 
 TEST(LandlockLayer, AFailedRulesetIsReportedAsAFailure) {

@@ -2,6 +2,7 @@
 
 #include <seccomp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -116,9 +117,64 @@ bool exportInstructions(const Filter& filter, std::vector<sock_filter>& instruct
   return !instructions.empty();
 }
 
+bool loadsA(const sock_filter& instruction) {
+  return BPF_CLASS(instruction.code) == BPF_LD || BPF_CLASS(instruction.code) == BPF_RET;
+}
+
 }  // namespace
 
-BuiltFilter buildSeccompFilter(std::span<const SystemCallRule> rules) {
+std::vector<sock_filter> withoutAlwaysTrueTests(const std::vector<sock_filter>& program) {
+  std::size_t n = program.size();
+  // Where each instruction jumps to, and whether any jump lands there.
+  std::vector<bool> landedOn(n + 1, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    const sock_filter& at = program[i];
+    if (BPF_CLASS(at.code) != BPF_JMP) continue;
+    if (BPF_OP(at.code) == BPF_JA) {
+      landedOn[std::min(n, i + 1 + at.k)] = true;
+    } else {
+      landedOn[std::min(n, i + 1 + at.jt)] = true;
+      landedOn[std::min(n, i + 1 + at.jf)] = true;
+    }
+  }
+  // The upper half loaded, masked with 0 and compared with 0 always goes on
+  // to the next instruction, which loads anew or returns: the three are
+  // dropped.
+  std::vector<bool> dropped(n, false);
+  for (std::size_t i = 0; i + 3 < n; ++i) {
+    const sock_filter* t = &program[i];
+    bool alwaysTrue = t[0].code == (BPF_LD | BPF_W | BPF_ABS) &&
+                      t[1].code == (BPF_ALU | BPF_AND | BPF_K) && t[1].k == 0 &&
+                      t[2].code == (BPF_JMP | BPF_JEQ | BPF_K) && t[2].k == 0 && t[2].jt == 0 &&
+                      !landedOn[i + 1] && !landedOn[i + 2] && loadsA(t[3]);
+    if (!alwaysTrue) continue;
+    dropped[i] = dropped[i + 1] = dropped[i + 2] = true;
+    i += 2;
+  }
+  // An instruction's new place; a dropped one's is that of the next kept.
+  std::vector<std::size_t> placeOf(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) placeOf[i + 1] = placeOf[i] + (dropped[i] ? 0 : 1);
+  auto offset = [&](std::size_t from, std::size_t to) {
+    return placeOf[std::min(n, to)] - placeOf[from] - 1;
+  };
+  std::vector<sock_filter> shorter;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (dropped[i]) continue;
+    sock_filter at = program[i];
+    if (BPF_CLASS(at.code) == BPF_JMP) {
+      if (BPF_OP(at.code) == BPF_JA) {
+        at.k = static_cast<std::uint32_t>(offset(i, i + 1 + at.k));
+      } else {
+        at.jt = static_cast<std::uint8_t>(offset(i, i + 1 + at.jt));
+        at.jf = static_cast<std::uint8_t>(offset(i, i + 1 + at.jf));
+      }
+    }
+    shorter.push_back(at);
+  }
+  return shorter;
+}
+
+BuiltFilter buildSeccompFilter(std::span<const SystemCallRule> rules, bool shortened) {
   BuiltFilter built;
   Filter filter(seccomp_init(SCMP_ACT_ERRNO(static_cast<unsigned>(ENOSYS))));
   if (!filter) {
@@ -143,6 +199,7 @@ BuiltFilter buildSeccompFilter(std::span<const SystemCallRule> rules) {
     built.error = "libseccomp could not export the filter";
     return built;
   }
+  if (shortened) built.instructions = withoutAlwaysTrueTests(built.instructions);
   for (std::size_t i = 0; i < built.instructions.size(); ++i) {
     const sock_filter& instruction = built.instructions[i];
     if (BPF_CLASS(instruction.code) == BPF_JMP && BPF_SRC(instruction.code) == BPF_K &&

@@ -28,4 +28,11 @@ struct BuiltFilter {
 // call through another architecture's entry ends the process. A name this
 // libseccomp does not know is filtered by its number where the table gives
 // one; otherwise, as for any rule libseccomp refuses, there is no filter.
-BuiltFilter buildSeccompFilter(std::span<const SystemCallRule> rules);
+// `shortened`: without the tests that always hold (withoutAlwaysTrueTests).
+BuiltFilter buildSeccompFilter(std::span<const SystemCallRule> rules, bool shortened = true);
+
+// `program` without what libseccomp adds to a rule that compares an
+// argument's lower 32 bits: the upper half loaded, masked with 0 and compared
+// with 0, which always holds. Every attach compiles each instruction, and
+// every call runs some, so they go; the jumps over them are shortened.
+std::vector<sock_filter> withoutAlwaysTrueTests(const std::vector<sock_filter>& program);

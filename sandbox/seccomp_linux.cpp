@@ -6,13 +6,20 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "sandbox/linux_layers.h"
 #include "seccomp_filter.h"
 
 bool filterRefusesTruncating() {
-  return true;
+  // Asked of the kernel, since Landlock leaves truncating to the filter: a
+  // kernel without seccomp filters, or a sandbox around the program whose own
+  // filter refuses seccomp(), would take no filter later, and then nothing
+  // would refuse truncating. This asks for the action taken on a call through
+  // another architecture's entry, the newest the filter uses.
+  std::uint32_t action = SECCOMP_RET_KILL_PROCESS;
+  return syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0;
 }
 
 namespace {

@@ -1,5 +1,5 @@
-// The system calls the confined process may make, and those it must never
-// make, as a table that the filter generator turns into a seccomp filter.
+// The system calls the confined process may make, as a table that the filter
+// generator turns into a seccomp filter.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 // What the filter answers a call with.
 enum class Verdict {
   allow,
-  refuse,  // EPERM: a call the process must never make
+  refuse,  // EPERM: only where a caller must see another answer than ENOSYS
 };
 
 // How a rule looks at one argument of the call. The kernel reads a request,
