@@ -13,6 +13,7 @@
 //   255  the command line was wrong; the usage text was written
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "app/arguments.h"
 #include "app/check_run.h"
@@ -138,8 +139,10 @@ int main(int argc, char** argv) {
   context.deadline = deadline;
   if (handed.source != nullptr) {
     // From here on this process only writes, reads keys and the helper's
-    // pipe: the login time's zone is loaded, then nothing more is opened.
-    (void)currentLocalTime();
+    // pipe: the login time is taken now, as the C library looks at the time
+    // zone's file again at every conversion, and nothing more is opened.
+    std::tm loginTime = currentLocalTime();
+    context.localTime = [loginTime] { return loginTime; };
     const int kept[] = {keyboard->descriptor(), handed.input};
     closeDescriptorsExcept(kept);
     confineReportProcess();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -643,6 +646,74 @@ TEST(FolderOffTheDisks, TheHelpersPipeTakesNoStandardStreamsNumber) {
     ASSERT_TRUE(session.waitExit(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// "Login time - Fri Jan  1 04:45" for `moment` nine hours east of UTC.
+std::string tokyoMinute(std::time_t moment) {
+  std::time_t shifted = moment + 9 * 3600;
+  std::tm parts{};
+  gmtime_r(&shifted, &parts);
+  char text[64];
+  std::strftime(text, sizeof text, "Login time - %a %b %e %H:%M", &parts);
+  return text;
+}
+
+// Where a helper reads the folder, the process that shows the report can open
+// nothing once it is confined; the login time still shows the zone of the
+// system's time-zone file (the C library would look at it again).
+TEST(FolderOffTheDisks, TheLoginTimeKeepsTheSystemsZone) {
+  if (geteuid() != 0) GTEST_SKIP() << "a time-zone file of the test's own needs root";
+  if (!std::filesystem::exists("/usr/share/zoneinfo/Asia/Tokyo")) {
+    GTEST_SKIP() << "no Asia/Tokyo zone here";
+  }
+  TempFolder source;
+  fillNew(source);
+  std::string why;
+  StallingMount stalling(source, "after", "read", "/never", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  std::string program = programPath();
+  std::string folder = stalling.folder();
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::time_t before = std::time(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[1], STDOUT_FILENO);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    setsid();
+    // The system's zone, in a mount namespace of the program's own.
+    if (unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("/usr/share/zoneinfo/Asia/Tokyo", "/etc/localtime", nullptr, MS_BIND, nullptr) !=
+            0) {
+      _exit(126);
+    }
+    unsetenv("TZ");
+    execl(program.c_str(), program.c_str(), "-c", "-d", "-s", "-f", folder.c_str(), "ann",
+          "mercury", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  std::string report;
+  char block[4096];
+  ssize_t n = 0;
+  while ((n = read(ends[0], block, sizeof block)) > 0) {
+    report.append(block, static_cast<std::size_t>(n));
+  }
+  close(ends[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 126) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::time_t after = std::time(nullptr);
+  bool shown = report.find(tokyoMinute(before)) != std::string::npos ||
+               report.find(tokyoMinute(after)) != std::string::npos;
+  EXPECT_TRUE(shown) << tokyoMinute(before) << " in:\n" << report;
 }
 
 }  // namespace
