@@ -1160,9 +1160,13 @@ TEST(ConfinementOfOtherThreads, EveryThreadSeenFromOutsideIsConfined) {
     EXPECT_EQ(opened[i] & 1, 0) << threads[i] << " opened another terminal";
     EXPECT_EQ(opened[i] & 2, 0) << threads[i] << " opened a device";
   }
-  EXPECT_EQ(privileges, std::vector<std::string>(3, "1"));
+  // Every thread, the three of the test and any a sanitizer runs beside them.
+  EXPECT_GE(privileges.size(), 3u);
+  EXPECT_EQ(privileges, std::vector<std::string>(privileges.size(), "1"));
   if (filtered) {
-    EXPECT_EQ(filters, std::vector<std::string>(3, "2")) << "2: a seccomp filter is in force";
+    EXPECT_EQ(filters.size(), privileges.size());
+    EXPECT_EQ(filters, std::vector<std::string>(filters.size(), "2"))
+        << "2: a seccomp filter is in force";
   }
 }
 
