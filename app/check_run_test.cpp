@@ -440,29 +440,6 @@ TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
   }
 }
 
-// Messages handed over by another process, as scripted: `count` summaries,
-// then the end.
-class ScriptedSource : public MessageSource {
- public:
-  ScriptedSource(int count, ReadingEnd end, std::optional<StuckCall> stuck = std::nullopt)
-      : count_(count), end_(end), stuck_(std::move(stuck)) {}
-  bool hasNext() override { return given_ < count_; }
-  bool next(MessageSummary& summary) override {
-    if (given_ == count_) return false;
-    std::string n = std::to_string(++given_);
-    summary = {"d" + n, "s" + n, "f" + n};
-    return true;
-  }
-  ReadingEnd end() const override { return given_ < count_ ? ReadingEnd::complete : end_; }
-  const std::optional<StuckCall>& stuck() const override { return stuck_; }
-
- private:
-  int count_;
-  int given_ = 0;
-  ReadingEnd end_;
-  std::optional<StuckCall> stuck_;
-};
-
 struct HandedCase {
   const char* name;
   int count;

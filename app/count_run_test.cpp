@@ -226,26 +226,6 @@ TEST_P(CountStuck, WritesTheLineAndNoCount) {
 INSTANTIATE_TEST_SUITE_P(Table, CountStuck, testing::ValuesIn(STUCK_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// Names another process lists, as scripted: `count` of them, then the end.
-class ListedNames : public MessageSource {
- public:
-  ListedNames(int count, ReadingEnd end) : count_(count), end_(end) {}
-  bool hasNext() override { return given_ < count_; }
-  bool next(MessageSummary&) override {
-    if (given_ == count_) return false;
-    ++given_;
-    return true;
-  }
-  ReadingEnd end() const override { return given_ < count_ ? ReadingEnd::complete : end_; }
-  const std::optional<StuckCall>& stuck() const override { return stuck_; }
-
- private:
-  int count_;
-  int given_ = 0;
-  ReadingEnd end_;
-  std::optional<StuckCall> stuck_ = StuckCall{FolderCall::listing, ""};
-};
-
 // A helper's listing: the count is written only when the whole folder was
 // listed; otherwise the line says why and nothing reaches standard output.
 TEST(CountRun, AHelpersListingIsCountedOnlyWhenWhole) {
@@ -282,7 +262,8 @@ TEST(CountRun, AHelpersListingIsCountedOnlyWhenWhole) {
     context.deadline = DEADLINE;
     context.errors = &errors;
     context.startWatch = [&](std::function<void()>) { return opened = true; };
-    context.messages = std::make_unique<ListedNames>(7, c.end);
+    context.messages =
+        std::make_unique<ScriptedSource>(7, c.end, StuckCall{FolderCall::listing, ""});
     EXPECT_EQ(runCount(CheckArguments{path, "", ""}, context), c.result);
     stream.flush();
     EXPECT_EQ(out.written, c.out);

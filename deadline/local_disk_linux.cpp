@@ -17,22 +17,9 @@
 
 #include "deadline/local_disk.h"
 #include "deadline/mount_types.h"
+#include "threads/owned_descriptor.h"
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(long fd) : fd_(static_cast<int>(fd)) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The kernel's own values, which the installed headers may be too old for.
 constexpr long STATMOUNT_CALL = 457;  // the number every architecture shares (6.8)
@@ -71,7 +58,7 @@ std::optional<std::string> typeOfMount(std::uint64_t uniqueId) {
 
 // The kernel's list of mounts as this process sees them; empty if unreadable.
 std::string readMountList() {
-  Descriptor list(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+  OwnedDescriptor list(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
   if (list.get() < 0) return {};
   std::string text;
   char block[16384];
@@ -89,7 +76,7 @@ bool folderOnLocalDisk(const std::string& path) {
   open_how how{};
   how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
   how.resolve = RESOLVE_CACHED;
-  Descriptor folder(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+  OwnedDescriptor folder(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
   if (folder.get() < 0) return false;  // not all in the caches, or an older kernel
   // A kernel that knows unique mount IDs gives one, and names its mount's type
   // in one call; an older one gives the ID its list of mounts shows.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "console/console_stream.h"
 #include "console/keyboard.h"
 #include "headers/message_file.h"
+#include "readahead/message_source.h"
 #include "readahead/read_ahead.h"
 
 // Collects everything written.
@@ -99,3 +101,27 @@ inline ReadAheadPlan forcedReaders(std::size_t readers, std::size_t window) {
   plan.cpus = [] { return std::size_t{64}; };
   return plan;
 }
+
+// Messages another process hands over, as scripted: `count` summaries whose
+// values are their numbers ("d1", "s1", "f1" ...), then the end, with `stuck`
+// as the call given up on, whatever the end.
+class ScriptedSource : public MessageSource {
+ public:
+  ScriptedSource(int count, ReadingEnd end, std::optional<StuckCall> stuck = std::nullopt)
+      : count_(count), end_(end), stuck_(std::move(stuck)) {}
+  bool hasNext() override { return given_ < count_; }
+  bool next(MessageSummary& summary) override {
+    if (given_ == count_) return false;
+    std::string n = std::to_string(++given_);
+    summary = {"d" + n, "s" + n, "f" + n};
+    return true;
+  }
+  ReadingEnd end() const override { return given_ < count_ ? ReadingEnd::complete : end_; }
+  const std::optional<StuckCall>& stuck() const override { return stuck_; }
+
+ private:
+  int count_;
+  int given_ = 0;
+  ReadingEnd end_;
+  std::optional<StuckCall> stuck_;
+};

@@ -19,30 +19,16 @@
 #include <string_view>
 
 #include "threads/held_folder.h"
+#include "threads/owned_descriptor.h"
 #include "threads/socket_owner.h"
 
 namespace {
 
 constexpr int SIGKILL_BIT = 9;
 
-class Socket {
- public:
-  Socket() : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
+long streamSocket() {
+  return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
 
 std::uint64_t fnv1a(std::string_view text) {
   std::uint64_t hash = 14695981039346656037ULL;
@@ -99,7 +85,7 @@ bool endingProcess(pid_t pid) {
 }  // namespace
 
 int markFolderRead(const std::string& folderKey) {
-  Socket mark;
+  OwnedDescriptor mark(streamSocket());
   sockaddr_un address{};
   socklen_t length = addressOf(folderKey, address);
   if (mark.get() < 0 || bind(mark.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
@@ -110,7 +96,7 @@ int markFolderRead(const std::string& folderKey) {
 }
 
 bool endedHelperStillHolds(const std::string& folderKey) {
-  Socket probe;
+  OwnedDescriptor probe(streamSocket());
   sockaddr_un address{};
   socklen_t length = addressOf(folderKey, address);
   if (probe.get() < 0) return false;

@@ -11,25 +11,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "threads/owned_descriptor.h"
 #include "threads/socket_owner.h"
 
 namespace {
 
 constexpr unsigned LISTENING = 1U << 10;  // TCP_LISTEN, as the table names states
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The attributes after an answer's fixed part, each aligned to four bytes.
 constexpr std::size_t aligned(std::size_t size) {
@@ -63,7 +50,7 @@ std::optional<uid_t> ownerIn(const char* answer, std::size_t size, std::string_v
 }  // namespace
 
 std::optional<uid_t> listenerOwnerOf(std::string_view name) {
-  Descriptor table(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  OwnedDescriptor table(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
   if (table.get() < 0) return std::nullopt;
   struct {
     nlmsghdr header;
