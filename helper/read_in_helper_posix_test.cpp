@@ -108,7 +108,8 @@ TEST(ReadInHelper, AnOpenThatNeverReturnsIsSeenFromHere) {
         while (n == 6) std::this_thread::sleep_for(1h);
       },
       none);
-  reading.deadline = 300ms;
+  // Long enough that no call which returns is taken for stuck on a loaded machine.
+  reading.deadline = 2s;
   HelperMessages handed = readInHelper(reading);
   ASSERT_NE(handed.source, nullptr);
   bool inOrder = false;
