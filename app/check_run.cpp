@@ -40,6 +40,31 @@ int printEntry(unsigned long number, const MessageSummary& summary, const CheckO
   return lines + 1;
 }
 
+// The folder read in this process: its calls watched, its messages read
+// ahead, and the process confined right before the first message is read.
+std::unique_ptr<MessageSource> readHere(const CheckArguments& arguments, CheckContext& context,
+                                        FolderWatch& watch) {
+  // A folder on this machine's disks answers or fails: it needs no watching
+  // thread until a call may leave it, and this thread may read ahead too.
+  bool onLocalDisk = context.onLocalDisk && context.onLocalDisk(arguments.mailPath);
+  if (!onLocalDisk) watch.startWatching();
+
+  ReadAheadPlan plan = context.readAhead;
+  plan.deadline = context.deadline;
+  plan.helpWhileWaiting = plan.helpWhileWaiting || onLocalDisk;
+  std::unique_ptr<MailFolder> folder = openWatchedFolder(context.openFolder, arguments.mailPath);
+  FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
+  // Starts no reader yet: they come with the first message read.
+  auto messages = std::make_unique<ReadAhead>(std::move(folder), std::move(plan));
+  // A message is about to be opened: everything the check needs beyond
+  // reading is open now, and the rest is given up, by the watching thread too.
+  if (messages->hasNext() && context.confine) {
+    context.confine(folderDescriptors);
+    watch.confineWatchingThread();
+  }
+  return messages;
+}
+
 }  // namespace
 
 CheckResult runCheck(const CheckOptions& options, const CheckArguments& arguments,
@@ -60,13 +85,9 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
   unsigned long count = 0;
   // Where a call did not return or the reading ended early, the report ends
   // with the entries shown.
-  auto endReport = [&](const StuckCall* stuck, ReadingEnd end) {
+  auto endReport = [&](ReadingEnd end, const std::optional<StuckCall>& stuck) {
     if (context.errors != nullptr) {
-      if (stuck != nullptr) {
-        printStuckCall(*context.errors, arguments.mailPath, context.deadline, *stuck);
-      } else {
-        printReadingEnd(*context.errors, arguments.mailPath, end);
-      }
+      printReadingEnd(*context.errors, arguments.mailPath, context.deadline, end, stuck);
     }
     if (opened && !report.failed()) {
       report.text("  ").number(count);
@@ -74,60 +95,36 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
       report.lineEnd().lineEnd();
     }
   };
-  auto showEntries = [&](MessageSource& messages) {
-    if (messages.hasNext() && options.hideWhenEmpty) open();
-    // A report that cannot be written ends the check: nothing more is read
-    // and nobody is asked for a key in front of a blank screen.
-    MessageSummary summary;
-    while (!report.failed() && messages.next(summary)) {
-      pager.count(printEntry(++count, summary, options, report));
-      pager.pauseIfPageFull();
-    }
-  };
-
-  if (context.messages != nullptr) {
-    MessageSource& messages = *context.messages;
-    // The opening lines for -h wait only for the first answer; a folder held
-    // by an earlier run shows them too, with the line that says why.
-    if (messages.end() == ReadingEnd::folderHeld && !opened) open();
-    showEntries(messages);
-    ReadingEnd end = messages.end();
-    const std::optional<StuckCall>& stuck = messages.stuck();
-    endReport(end == ReadingEnd::noAnswer && stuck ? &*stuck : nullptr, end);
-    return end == ReadingEnd::complete ? CheckResult::complete : CheckResult::incomplete;
-  }
 
   // A call stuck on this thread is seen from the watching thread, which
   // ends the check and the process there; this thread goes no further.
-  FolderWatch watch(WatchPlan{context.deadline, context.startWatch, context.confineThread},
-                    [&](const StuckCall& stuck) {
-                      endReport(&stuck, ReadingEnd::noAnswer);
-                      if (context.endProcess) context.endProcess(CheckResult::incomplete);
-                    });
-  // A folder on this machine's disks answers or fails: it needs no watching
-  // thread until a call may leave it, and this thread may read ahead too.
-  bool onLocalDisk = context.onLocalDisk && context.onLocalDisk(arguments.mailPath);
-  if (!onLocalDisk) watch.startWatching();
-
-  ReadAheadPlan plan = context.readAhead;
-  plan.deadline = context.deadline;
-  plan.helpWhileWaiting = plan.helpWhileWaiting || onLocalDisk;
-  std::unique_ptr<MailFolder> folder = openWatchedFolder(context.openFolder, arguments.mailPath);
-  FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
-  // Starts no reader yet: they come with the first message read.
-  auto messages = std::make_unique<ReadAhead>(std::move(folder), std::move(plan));
-  // A message is about to be opened: everything the check needs beyond
-  // reading is open now, and the rest is given up, by the watching thread too.
-  if (messages->hasNext() && context.confine) {
-    context.confine(folderDescriptors);
-    watch.confineWatchingThread();
+  // Where another process reads the folder, this one makes no call on it.
+  std::optional<FolderWatch> watch;
+  std::unique_ptr<MessageSource> messages = std::move(context.messages);
+  if (messages == nullptr) {
+    watch.emplace(WatchPlan{context.deadline, context.startWatch, context.confineThread},
+                  [&](const StuckCall& stuck) {
+                    endReport(ReadingEnd::noAnswer, stuck);
+                    if (context.endProcess) context.endProcess(CheckResult::incomplete);
+                  });
+    messages = readHere(arguments, context, *watch);
   }
-  showEntries(*messages);
-  // A reader's call that did not return: the caller gave up waiting for it.
+  // The opening lines for -h wait only for the first answer; a folder held
+  // by an earlier run shows them too, with the line that says why.
+  if (messages->end() == ReadingEnd::folderHeld && !opened) open();
+  if (messages->hasNext() && options.hideWhenEmpty) open();
+  // A report that cannot be written ends the check: nothing more is read and
+  // nobody is asked for a key in front of a blank screen.
+  MessageSummary summary;
+  while (!report.failed() && messages->next(summary)) {
+    pager.count(printEntry(++count, summary, options, report));
+    pager.pauseIfPageFull();
+  }
+  ReadingEnd end = messages->end();
   std::optional<StuckCall> stuck = messages->stuck();
-  // Lets go of the folder, and of readers without waiting for them.
+  // Lets go of the folder, and of readers or the helper without waiting.
   messages.reset();
 
-  endReport(stuck ? &*stuck : nullptr, stuck ? ReadingEnd::noAnswer : ReadingEnd::complete);
-  return stuck ? CheckResult::incomplete : CheckResult::complete;
+  endReport(end, stuck);
+  return end == ReadingEnd::complete ? CheckResult::complete : CheckResult::incomplete;
 }

@@ -18,11 +18,7 @@ CountResult countHanded(const CheckArguments& arguments, CountContext& context) 
     return CountResult::counted;
   }
   if (context.errors != nullptr) {
-    if (end == ReadingEnd::noAnswer && messages.stuck()) {
-      printStuckCall(*context.errors, arguments.mailPath, context.deadline, *messages.stuck());
-    } else {
-      printReadingEnd(*context.errors, arguments.mailPath, end);
-    }
+    printReadingEnd(*context.errors, arguments.mailPath, context.deadline, end, messages.stuck());
   }
   return CountResult::incomplete;
 }

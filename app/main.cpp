@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
+#include <vector>
 
 #include "app/arguments.h"
 #include "app/check_run.h"
@@ -65,6 +67,15 @@ SteadyClock::duration deadlineFromEnvironment() {
   return std::chrono::milliseconds(ms);
 }
 
+// Gives up all but reading the folder's messages: every descriptor is closed
+// but the folder's and `kept`.
+void confineToFolder(const FolderDescriptors& folder, std::span<const int> kept) {
+  std::vector<int> keep(kept.begin(), kept.end());
+  keep.insert(keep.end(), {folder.folder, folder.alsoKept[0], folder.alsoKept[1]});
+  closeDescriptorsExcept(keep);
+  confineProcess(folder.folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,12 +116,7 @@ int main(int argc, char** argv) {
     HelperReading reading{arguments.mailPath, openMailFolder};
     reading.deadline = deadline;
     reading.listOnly = counting;
-    reading.confine = [](const FolderDescriptors& folder, std::span<const int> keep) {
-      std::vector<int> kept(keep.begin(), keep.end());
-      kept.insert(kept.end(), {folder.folder, folder.alsoKept[0], folder.alsoKept[1]});
-      closeDescriptorsExcept(kept);
-      confineProcess(folder.folder);
-    };
+    reading.confine = confineToFolder;
     handed = readInHelper(reading);
   }
 
@@ -130,10 +136,8 @@ int main(int argc, char** argv) {
   }
 
   auto confine = [&keyboard](const FolderDescriptors& folder) {
-    const int kept[] = {keyboard->descriptor(), folder.folder, folder.alsoKept[0],
-                        folder.alsoKept[1]};
-    closeDescriptorsExcept(kept);
-    confineProcess(folder.folder);
+    const int kept[] = {keyboard->descriptor()};
+    confineToFolder(folder, kept);
   };
   CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confine};
   context.deadline = deadline;

@@ -44,7 +44,13 @@ void printStuckCall(ConsoleStream& errors, const std::string& mailPath,
   errors.text("; the report ends here").lineEnd();
 }
 
-void printReadingEnd(ConsoleStream& errors, const std::string& mailPath, ReadingEnd end) {
+void printReadingEnd(ConsoleStream& errors, const std::string& mailPath,
+                     SteadyClock::duration deadline, ReadingEnd end,
+                     const std::optional<StuckCall>& stuck) {
+  if (end == ReadingEnd::noAnswer && stuck) {
+    printStuckCall(errors, mailPath, deadline, *stuck);
+    return;
+  }
   const char* why = nullptr;
   if (end == ReadingEnd::readerLost) {
     why = ": the process reading the folder ended before it had finished";

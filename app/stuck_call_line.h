@@ -1,6 +1,7 @@
 // The line on standard error about a call on the folder that did not return.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/console_stream.h"
@@ -12,7 +13,10 @@
 void printStuckCall(ConsoleStream& errors, const std::string& mailPath,
                     SteadyClock::duration deadline, const StuckCall& stuck);
 
-// The line for a reading that ended early otherwise: the helper process
-// that read the folder ended before it had finished, or an earlier run's
-// helper still waits on the folder. Nothing for other ends.
-void printReadingEnd(ConsoleStream& errors, const std::string& mailPath, ReadingEnd end);
+// The line for messages that ended before the folder did: a call given up
+// on (`stuck`, with noAnswer), the helper process that read the folder ended
+// before it had finished, or an earlier run's helper still waits on the
+// folder. Nothing for a reading that is complete.
+void printReadingEnd(ConsoleStream& errors, const std::string& mailPath,
+                     SteadyClock::duration deadline, ReadingEnd end,
+                     const std::optional<StuckCall>& stuck);

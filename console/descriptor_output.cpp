@@ -16,25 +16,25 @@ bool wouldBlock(int error) {
 class DescriptorSink : public OutputSink {
  public:
   explicit DescriptorSink(int fd) : fd_(fd) {}
-  // Everything is written, or one real error is returned: interrupted,
-  // short and would-block writes go on with the rest.
-  bool write(std::string_view bytes, int& error) override {
-    while (!bytes.empty()) {
-      long n = writeSome(fd_, bytes.data(), bytes.size(), error);
-      if (n >= 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-      } else if (error != EINTR && !(wouldBlock(error) && waitUntilWritable(fd_))) {
-        return false;
-      }
-    }
-    return true;
-  }
+  bool write(std::string_view bytes, int& error) override { return writeAll(fd_, bytes, error); }
 
  private:
   int fd_;
 };
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view bytes, int& error) {
+  while (!bytes.empty()) {
+    long n = writeSome(fd, bytes.data(), bytes.size(), error);
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (error != EINTR && !(wouldBlock(error) && waitUntilWritable(fd))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 OutputSink& standardOutputSink() {
   static DescriptorSink sink(STANDARD_OUTPUT);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "console/console_stream.h"
 
@@ -15,6 +16,10 @@ long writeSome(int fd, const char* bytes, std::size_t size, int& error);
 // Waits until `fd`, which answered EAGAIN, can take more; false where the
 // platform has no such wait, and the write counts as failed.
 bool waitUntilWritable(int fd);
+
+// Writes all of `bytes` to `fd`: interrupted, short and would-block writes go
+// on with the rest. False with `error` set at the first real error.
+bool writeAll(int fd, std::string_view bytes, int& error);
 
 // The process's standard output and standard error, as the platform gives them.
 OutputSink& standardOutputSink();

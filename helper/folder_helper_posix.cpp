@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "console/descriptor_output.h"
 #include "helper/handover.h"
 #include "mailfolder/watched_folder.h"
 #include "threads/held_folder.h"
@@ -11,17 +10,9 @@
 namespace {
 
 // False once the other end has gone: nobody is left to read what follows.
-bool writeAll(int fd, const std::string& bytes) {
-  const char* at = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
+bool handOver(int fd, const std::string& bytes) {
+  int error = 0;
+  return writeAll(fd, bytes, error);
 }
 
 // Hands over one empty summary per name listed, opening nothing.
@@ -34,12 +25,12 @@ bool writeAll(int fd, const std::string& bytes) {
     appendSummaryRecord(bytes, count++, empty);
     // Written in blocks: nobody waits for one name.
     if (bytes.size() >= 16384) {
-      if (!writeAll(output, bytes)) _exit(1);
+      if (!handOver(output, bytes)) _exit(1);
       bytes.clear();
     }
   }
   appendEndRecord(bytes, count);
-  _exit(writeAll(output, bytes) ? 0 : 1);
+  _exit(handOver(output, bytes) ? 0 : 1);
 }
 
 }  // namespace
@@ -71,10 +62,10 @@ void serveFolder(const HelperReading& reading, const std::string& folderKey, Cal
   while (messages.next(summary)) {
     bytes.clear();
     appendSummaryRecord(bytes, count++, summary);
-    if (!writeAll(output, bytes)) _exit(1);
+    if (!handOver(output, bytes)) _exit(1);
   }
   bytes.clear();
   appendEndRecord(bytes, count);
   // The folder and the readers are left as they are: the process ends here.
-  _exit(writeAll(output, bytes) ? 0 : 1);
+  _exit(handOver(output, bytes) ? 0 : 1);
 }

@@ -107,22 +107,22 @@ bool HandedMessages::await() {
         break;
     }
     // Summaries that came before a call stuck are shown first, however long
-    // the report took to ask for them.
-    if (waitForDescriptor(input_, false, 0)) {
-      if (!receive()) closed_ = true;
-      continue;
-    }
+    // the report took to ask for them: an overdue call only ends the
+    // messages once the pipe has nothing more.
     SteadyClock::time_point now = SteadyClock::now();
     SteadyClock::time_point due;
-    if (std::optional<StuckCall> stuck = overdue(now, due)) {
-      stuck_ = std::move(stuck);
-      end_ = ReadingEnd::noAnswer;
-      ended_ = true;
-      return false;
-    }
+    std::optional<StuckCall> stuck = overdue(now, due);
     auto wait = std::min<SteadyClock::duration>(due - now, LONGEST_SLEEP);
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-    if (!waitForDescriptor(input_, false, static_cast<int>(std::max<long long>(ms, 1)))) {
+    auto ms =
+        stuck ? 0
+              : std::max<long long>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 1);
+    if (!waitForDescriptor(input_, false, static_cast<int>(ms))) {
+      if (stuck) {
+        stuck_ = std::move(stuck);
+        end_ = ReadingEnd::noAnswer;
+        ended_ = true;
+        return false;
+      }
       continue;
     }
     // Whatever whole records came before an end are still shown.
