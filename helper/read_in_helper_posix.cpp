@@ -1,5 +1,3 @@
-#include <unistd.h>
-#include <cerrno>
 #include <new>
 #include <optional>
 
