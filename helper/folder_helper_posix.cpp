@@ -15,8 +15,16 @@ bool handOver(int fd, const std::string& bytes) {
   return writeAll(fd, bytes, error);
 }
 
+// The folder's mark goes once its last call has returned, before the end is
+// handed over: a run that starts while this process is still on its way out
+// must not take it for one that is stuck.
+void unmark(int mark) {
+  if (mark >= 0) unmarkFolderRead(mark);
+}
+
 // Hands over one empty summary per name listed, opening nothing.
-[[noreturn]] void serveNames(MailFolder* folder, int output) {
+
+[[noreturn]] void serveNames(MailFolder* folder, int output, int mark) {
   std::string bytes;
   std::uint32_t count = 0;
   std::string name;
@@ -29,6 +37,7 @@ bool handOver(int fd, const std::string& bytes) {
       bytes.clear();
     }
   }
+  unmark(mark);
   appendEndRecord(bytes, count);
   _exit(handOver(output, bytes) ? 0 : 1);
 }
@@ -43,7 +52,7 @@ void serveFolder(const HelperReading& reading, const std::string& folderKey, Cal
   CallRecord::Use use(record);
 
   std::unique_ptr<MailFolder> folder = openWatchedFolder(reading.openFolder, reading.mailPath);
-  if (reading.listOnly) serveNames(folder.get(), output);
+  if (reading.listOnly) serveNames(folder.get(), output, mark);
   FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
   ReadAheadPlan plan = reading.readAhead;
   // The deadline is the other process's to keep; a read here never holds
@@ -65,6 +74,7 @@ void serveFolder(const HelperReading& reading, const std::string& folderKey, Cal
     if (!handOver(output, bytes)) _exit(1);
   }
   bytes.clear();
+  unmark(mark);
   appendEndRecord(bytes, count);
   // The folder and the readers are left as they are: the process ends here.
   _exit(handOver(output, bytes) ? 0 : 1);

@@ -13,6 +13,11 @@
 // mark (to be kept open), or -1 where there is none.
 int markFolderRead(const std::string& folderKey);
 
+// Takes the mark away before the helper ends: the descriptor of the mark
+// may have been copied into descriptor tables of its threads, so closing it
+// here alone would not.
+void unmarkFolderRead(int mark);
+
 // Whether a helper of an earlier run that was ended still waits on the folder.
 bool endedHelperStillHolds(const std::string& folderKey);
 

@@ -95,6 +95,13 @@ int markFolderRead(const std::string& folderKey) {
   return mark.release();
 }
 
+void unmarkFolderRead(int mark) {
+  // A listener shut down refuses every connection, whichever table still
+  // holds it.
+  (void)shutdown(mark, SHUT_RDWR);
+  close(mark);
+}
+
 bool endedHelperStillHolds(const std::string& folderKey) {
   OwnedDescriptor probe(streamSocket());
   sockaddr_un address{};

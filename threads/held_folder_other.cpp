@@ -5,6 +5,8 @@ int markFolderRead(const std::string&) {
   return -1;
 }
 
+void unmarkFolderRead(int) {}
+
 bool endedHelperStillHolds(const std::string&) {
   return false;
 }
