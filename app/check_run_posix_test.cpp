@@ -140,7 +140,7 @@ Report checkFolder(const FolderCase& c, const CheckOptions& options, const ReadA
   ScriptedKeys keys(screen, {' ', 'x', ' ', 'c'});
   {
     ConsoleStream report(screen);
-    CheckContext context{report, keys, loginMoment, [&](const std::string& path) {
+    RunContext context{report, &keys, loginMoment, [&](const std::string& path) -> std::unique_ptr<MailFolder> {
                            std::unique_ptr<MailFolder> real = openMailFolder(path);
                            return std::make_unique<ChangingFolder>(std::move(real), folder.path(),
                                                                    changes);

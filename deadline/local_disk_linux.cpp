@@ -74,7 +74,7 @@ std::string readMountList() {
 
 bool folderOnLocalDisk(const std::string& path) {
   open_how how{};
-  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.flags = O_PATH | O_CLOEXEC;  // a folder, or an mbox
   how.resolve = RESOLVE_CACHED;
   OwnedDescriptor folder(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
   if (folder.get() < 0) return false;  // not all in the caches, or an older kernel

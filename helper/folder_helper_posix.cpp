@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "console/descriptor_output.h"
 #include "helper/handover.h"
-#include "mailfolder/watched_folder.h"
 #include "threads/held_folder.h"
 
 namespace {
@@ -22,23 +24,12 @@ void unmark(int mark) {
   if (mark >= 0) unmarkFolderRead(mark);
 }
 
-// Hands over one empty summary per name listed, opening nothing.
-
-[[noreturn]] void serveNames(MailFolder* folder, int output, int mark) {
+// Hands over the number of messages only, in the end record.
+[[noreturn]] void serveCount(MessageSource& messages, int output, int mark) {
+  std::uint64_t count = messages.countRest();
   std::string bytes;
-  std::uint32_t count = 0;
-  std::string name;
-  const MessageSummary empty;
-  while (folder != nullptr && folder->nextMessage(name)) {
-    appendSummaryRecord(bytes, count++, empty);
-    // Written in blocks: nobody waits for one name.
-    if (bytes.size() >= 16384) {
-      if (!handOver(output, bytes)) _exit(1);
-      bytes.clear();
-    }
-  }
   unmark(mark);
-  appendEndRecord(bytes, count);
+  appendCountRecord(bytes, static_cast<std::uint32_t>(std::min<std::uint64_t>(count, UINT32_MAX)));
   _exit(handOver(output, bytes) ? 0 : 1);
 }
 
@@ -51,24 +42,13 @@ void serveFolder(const HelperReading& reading, const std::string& folderKey, Cal
   record.showOn(&board);
   CallRecord::Use use(record);
 
-  std::unique_ptr<MailFolder> folder = openWatchedFolder(reading.openFolder, reading.mailPath);
-  if (reading.listOnly) serveNames(folder.get(), output, mark);
-  FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
-  ReadAheadPlan plan = reading.readAhead;
-  // The deadline is the other process's to keep; a read here never holds
-  // back entries that readers have ready.
-  plan.deadline.reset();
-  plan.helpWhileWaiting = false;
-  plan.board = &board;
-  ReadAhead messages(std::move(folder), std::move(plan));
-  if (messages.hasNext() && reading.confine) {
-    const int keep[] = {output, mark};
-    reading.confine(folderDescriptors, keep);
-  }
+  const int keep[] = {output, mark};
+  std::unique_ptr<MessageSource> messages = reading.openSource(HelperSide{&board, keep});
+  if (reading.countOnly) serveCount(*messages, output, mark);
   std::string bytes;
   std::uint32_t count = 0;
   MessageSummary summary;
-  while (messages.next(summary)) {
+  while (messages->next(summary)) {
     bytes.clear();
     appendSummaryRecord(bytes, count++, summary);
     if (!handOver(output, bytes)) _exit(1);

@@ -46,6 +46,11 @@ bool HandedMessages::next(MessageSummary& summary) {
   return true;
 }
 
+std::uint64_t HandedMessages::countRest() {
+  std::uint64_t count = MessageSource::countRest();
+  return count + reader_.counted();
+}
+
 SteadyClock::time_point HandedMessages::beganAt(std::size_t which, std::int64_t stamp,
                                                 SteadyClock::time_point now) {
   // Both processes read the same steady clock, so a call cannot have begun
@@ -91,6 +96,7 @@ bool HandedMessages::await() {
         hasPending_ = true;
         return true;
       case HandoverReader::Result::end:
+      case HandoverReader::Result::counted:
         ended_ = true;
         return false;
       case HandoverReader::Result::broken:

@@ -17,3 +17,10 @@ ssize_t readMessageBytes(int fd, char* buffer, std::size_t size) {
 void closeMessage(int fd) {
   syscall(SYS_close, fd);
 }
+
+// O_NOATIME set on the open file rather than asked at the open: an open
+// that fails with EPERM (a file of another owner) would have to be made
+// again, and nothing has been read yet either way.
+void keepAccessTime(int fd) {
+  (void)fcntl(fd, F_SETFL, O_NOATIME);
+}

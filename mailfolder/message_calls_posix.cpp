@@ -14,3 +14,7 @@ ssize_t readMessageBytes(int fd, char* buffer, std::size_t size) {
 void closeMessage(int fd) {
   close(fd);
 }
+
+// Elsewhere there is no such request: a reader can only leave the file as
+// it was in every other way.
+void keepAccessTime(int) {}

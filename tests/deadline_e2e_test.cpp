@@ -531,8 +531,8 @@ std::vector<std::string> openedBeyondStandard(pid_t pid) {
 // standard output, status 1, and the process gone without a key. While its
 // helper waits in the listing, with the terminal its controlling one, the
 // process holds the helper's pipe and nothing else (no keyboard was opened,
-// nor the folder), the helper holds the folder, and the terminal's modes
-// stay as they were.
+// nor the folder) but its own confinement's ruleset, the helper holds the
+// folder, and the terminal's modes stay as they were.
 TEST(CountOnASilentFolder, ASilentListingGivesTheLineAndNoCount) {
   TempFolder source;
   fillNew(source);
@@ -564,6 +564,7 @@ TEST(CountOnASilentFolder, ASilentListingGivesTheLineAndNoCount) {
   EXPECT_NE(std::find(heldByHelper.begin(), heldByHelper.end(), mount.folder()),
             heldByHelper.end());
   std::vector<std::string> held = openedBeyondStandard(session->pid());
+  std::erase(held, "anon_inode:[landlock-ruleset]");
   ASSERT_EQ(held.size(), 1u) << "held while listing";
   EXPECT_TRUE(held.front().starts_with("pipe:")) << held.front();
   EXPECT_FALSE(session->inKeyWaitModes());
