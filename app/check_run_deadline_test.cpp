@@ -228,7 +228,9 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
     };
     if (onLocalDisk) context.onLocalDisk = [](const std::string&) { return true; };
     if (confining) {
-      context.confine = [this](const FolderDescriptors&, std::span<const int>) { latches->processConfined = true; };
+      context.confine = [this](const FolderDescriptors&, std::span<const int>) {
+        latches->processConfined = true;
+      };
       context.confineThread = [this] {
         latches->watchConfinedOn = std::this_thread::get_id();
         latches->watchConfined = true;

@@ -65,11 +65,11 @@ CheckedRun check(std::optional<std::vector<FakeMessage>> messages, CheckOptions 
   {
     ConsoleStream report(screen);
     RunContext context{report, &scripted, loginMoment,
-                         [&](const std::string& path) -> std::unique_ptr<MailFolder> {
-                           EXPECT_EQ(path, "/home/ann/newmail");
-                           if (!messages) return nullptr;
-                           return std::make_unique<FakeFolder>(*messages);
-                         }};
+                       [&](const std::string& path) -> std::unique_ptr<MailFolder> {
+                         EXPECT_EQ(path, "/home/ann/newmail");
+                         if (!messages) return nullptr;
+                         return std::make_unique<FakeFolder>(*messages);
+                       }};
     context.readAhead = std::move(plan);
     EXPECT_EQ(runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context),
               RunResult::complete);
@@ -307,9 +307,9 @@ TEST_P(FailedWrite, EndsTheCheckWithoutReadingOrWaitingFurther) {
   options.continuous = c.continuous;
   ConsoleStream report(screen);
   RunContext context{report, &keys, loginMoment,
-                       [&](const std::string&) -> std::unique_ptr<MailFolder> {
-                         return std::make_unique<FakeFolder>(messages(c.messages), &opens);
-                       }};
+                     [&](const std::string&) -> std::unique_ptr<MailFolder> {
+                       return std::make_unique<FakeFolder>(messages(c.messages), &opens);
+                     }};
   // One message at a time, so that the opens counted are those the report
   // asked for; readers ahead of it stop within their window.
   context.readAhead = readAheadOff();
@@ -354,9 +354,9 @@ TEST(CheckRun, EachEntryGoesOutInOneWrite) {
     {
       ConsoleStream report(screen);
       RunContext context{report, &keys, loginMoment,
-                           [](const std::string&) -> std::unique_ptr<MailFolder> {
-                             return std::make_unique<FakeFolder>(messages(3));
-                           }};
+                         [](const std::string&) -> std::unique_ptr<MailFolder> {
+                           return std::make_unique<FakeFolder>(messages(3));
+                         }};
       context.readAhead = readAheadOff();
       runCheck(c.options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
     }
@@ -414,16 +414,16 @@ TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
     {
       ConsoleStream report(screen);
       RunContext context{report, &keys, loginMoment,
-                           [&](const std::string&) -> std::unique_ptr<MailFolder> {
-                             if (!c.messages) return nullptr;
-                             return std::make_unique<FakeFolder>(messages(*c.messages), &opens);
-                           },
-                           [&](const FolderDescriptors& folder, std::span<const int>) {
-                             ++confinements;
-                             opensWhenConfined = opens;
-                             threadsWhenConfined = threads.started;
-                             descriptorGiven = folder.folder;
-                           }};
+                         [&](const std::string&) -> std::unique_ptr<MailFolder> {
+                           if (!c.messages) return nullptr;
+                           return std::make_unique<FakeFolder>(messages(*c.messages), &opens);
+                         },
+                         [&](const FolderDescriptors& folder, std::span<const int>) {
+                           ++confinements;
+                           opensWhenConfined = opens;
+                           threadsWhenConfined = threads.started;
+                           descriptorGiven = folder.folder;
+                         }};
       ReadAheadPlan plan = readAheadForced();
       plan.startThread = threads.starter();
       context.readAhead = std::move(plan);
@@ -488,14 +488,16 @@ TEST_P(HandedOver, TheReportEndsAsTheHandOverDoes) {
   ConsoleStream errors(errorText);
   bool touched = false;
   RunContext context{report, &keys, loginMoment, [&](const std::string&) {
-                         touched = true;
-                         return std::unique_ptr<MailFolder>();
-                       }};
+                       touched = true;
+                       return std::unique_ptr<MailFolder>();
+                     }};
   context.confine = [&](const FolderDescriptors&, std::span<const int>) { touched = true; };
   context.startWatch = [&](std::function<void()>) { return touched = true; };
   context.errors = &errors;
   context.startHelper = [&](const HelperReading&) {
-    return HelperMessages{std::make_unique<ScriptedSource>(c.count, c.end, StuckCall{FolderCall::reading, "0002.CNM"}), -1};
+    return HelperMessages{std::make_unique<ScriptedSource>(
+                              c.count, c.end, StuckCall{FolderCall::reading, "0002.CNM"}),
+                          -1};
   };
   CheckOptions options;
   options.hideWhenEmpty = c.hide;

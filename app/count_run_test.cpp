@@ -100,10 +100,11 @@ struct CountThread : std::enable_shared_from_this<CountThread> {
   }
 
   void count() {
-    RunContext context{out, nullptr, nullptr, [this](const std::string&) -> std::unique_ptr<MailFolder> {
-                           if (!folderExists) return nullptr;
-                           return std::make_unique<ScriptedFolder>(names, stop, stopAt, shared);
-                         }};
+    RunContext context{out, nullptr, nullptr,
+                       [this](const std::string&) -> std::unique_ptr<MailFolder> {
+                         if (!folderExists) return nullptr;
+                         return std::make_unique<ScriptedFolder>(names, stop, stopAt, shared);
+                       }};
     context.deadline = DEADLINE;
     context.startWatch = [this](std::function<void()> work) {
       {
@@ -256,15 +257,16 @@ TEST(CountRun, AHelpersListingIsCountedOnlyWhenWhole) {
     ConsoleStream errors(errorText);
     bool opened = false;
     RunContext context{stream, nullptr, nullptr, [&](const std::string&) {
-                           opened = true;
-                           return std::unique_ptr<MailFolder>();
-                         }};
+                         opened = true;
+                         return std::unique_ptr<MailFolder>();
+                       }};
     context.deadline = DEADLINE;
     context.errors = &errors;
     context.startWatch = [&](std::function<void()>) { return opened = true; };
     context.startHelper = [&](const HelperReading&) {
-    return HelperMessages{std::make_unique<ScriptedSource>(7, c.end, StuckCall{FolderCall::listing, ""}), -1};
-  };
+      return HelperMessages{
+          std::make_unique<ScriptedSource>(7, c.end, StuckCall{FolderCall::listing, ""}), -1};
+    };
     EXPECT_EQ(runCount(CheckArguments{path, "", ""}, context), c.result);
     stream.flush();
     EXPECT_EQ(out.written, c.out);

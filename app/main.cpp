@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
   int keys = keyboard != nullptr ? keyboard->descriptor() : -1;
 
   std::string mhProfile = mhProfilePath();
-  RunContext context{reportStream, keyboard.get(), currentLocalTime,
-                     [&mhProfile](const std::string& path) { return openMailStore(path, mhProfile); }};
+  RunContext context{
+      reportStream, keyboard.get(), currentLocalTime,
+      [&mhProfile](const std::string& path) { return openMailStore(path, mhProfile); }};
   context.deadline = deadlineFromEnvironment();
   context.confine = [keys](const FolderDescriptors& mail, std::span<const int> kept) {
     confineToMail(mail, kept, keys);
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
   context.endProcess = [&](RunResult result) {
     std::_Exit(exitStatus(result, reportStream, errorStream));
   };
-  RunResult result = counting ? runCount(arguments, context) : runCheck(options, arguments, context);
+  RunResult result =
+      counting ? runCount(arguments, context) : runCheck(options, arguments, context);
   return exitStatus(result, reportStream, errorStream);
 }

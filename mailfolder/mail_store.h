@@ -11,8 +11,9 @@
 
 struct MailStore {
   MailStore() = default;
-  MailStore(std::unique_ptr<MailFolder> opened) : folder(std::move(opened)) {}  // NOLINT: a folder is a store
-  MailStore(std::unique_ptr<MboxFile> opened) : mbox(std::move(opened)) {}      // NOLINT: so is an mbox
+  // Implicit, so that an opener may return either kind.
+  MailStore(std::unique_ptr<MailFolder> opened) : folder(std::move(opened)) {}  // NOLINT
+  MailStore(std::unique_ptr<MboxFile> opened) : mbox(std::move(opened)) {}      // NOLINT
 
   // At most one is set; neither: no mail (missing, unreadable, not a folder
   // or regular file).

@@ -49,9 +49,9 @@ std::uint64_t MboxReader::passLine(std::uint64_t at,
     if (readable == 0) return end_;
     const char* from = byteAt(at);
     const void* lineFeed = std::memchr(from, '\n', readable);
-    std::size_t n =
-        lineFeed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) + 1
-                            : readable;
+    std::size_t n = lineFeed != nullptr
+                        ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) + 1
+                        : readable;
     if (take != nullptr && *take) (*take)(std::string_view(from, n));
     at += n;
     if (lineFeed != nullptr) return at;
@@ -112,7 +112,15 @@ std::uint64_t MboxReader::nextBoundary(std::uint64_t body) {
 }
 
 bool MboxReader::next(const std::function<void(std::string_view)>& header, bool& isNew) {
-  if (!holdsMail() || at_ >= end_) return false;
+  if (!holdsMail()) return false;
+  // The last message's body is passed only now: its entry need not wait for
+  // the reading of a long body.
+  if (body_ != 0) {
+    std::uint64_t counted = length_ ? believedEnd(body_, *length_) : 0;
+    at_ = counted != 0 ? counted : nextBoundary(body_);
+    body_ = 0;
+  }
+  if (at_ >= end_) return false;
   file_.readingMessage(++number_);
   std::uint64_t at = passLine(at_, nullptr);  // the "From " line
   MboxFields fields;
@@ -127,9 +135,7 @@ bool MboxReader::next(const std::function<void(std::string_view)>& header, bool&
     at_ = end_;  // the file ends in the header
     return true;
   }
-  std::uint64_t body = at + empty;
-  std::optional<std::uint64_t> length = fields.contentLength();
-  std::uint64_t counted = length ? believedEnd(body, *length) : 0;
-  at_ = counted != 0 ? counted : nextBoundary(body);
+  body_ = at + empty;
+  length_ = fields.contentLength();
   return true;
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "mailfolder/mbox_fields.h"
@@ -37,7 +38,8 @@ class MboxReader {
 
   // Whether the file holds mail at all: its first bytes are "From ".
   bool holdsMail();
-  // Finds the next message; false when none is left. Its header's lines go
+  // Finds the next message, passing the last one's body first; false when
+  // none is left. Its header's lines go
   // to `header` as they are read, in pieces, without the "From " line and
   // the empty line that ends it; `header` may be empty. `isNew` says whether
   // the message is new mail.
@@ -66,9 +68,11 @@ class MboxReader {
   std::unique_ptr<char[]> block_;
   std::uint64_t blockStart_ = 0;  // the block holds [blockStart_, blockStart_ + held_)
   std::size_t held_ = 0;
-  std::uint64_t end_;         // the size at open; earlier where the file ended sooner
-  std::uint64_t at_ = 0;      // the start of the next message's "From " line
-  std::uint64_t number_ = 0;  // messages found so far
+  std::uint64_t end_;       // the size at open; earlier where the file ended sooner
+  std::uint64_t at_ = 0;    // the start of the next message's "From " line
+  std::uint64_t body_ = 0;  // the start of the last message's body, not yet passed; 0: none
+  std::optional<std::uint64_t> length_;  // its Content-Length
+  std::uint64_t number_ = 0;             // messages found so far
   bool checked_ = false;
   bool holdsMail_ = false;
 };

@@ -88,8 +88,7 @@ void addWord(std::string_view word, std::vector<std::uint32_t>& numbers) {
     return;
   }
   std::optional<std::uint32_t> last = numberOf(word.substr(dash + 1));
-  if (!first || !last || *last < *first ||
-      *last - *first >= MOST_IN_SEQUENCES - numbers.size()) {
+  if (!first || !last || *last < *first || *last - *first >= MOST_IN_SEQUENCES - numbers.size()) {
     return;
   }
   for (std::uint32_t n = *first; n <= *last; ++n) numbers.push_back(n);

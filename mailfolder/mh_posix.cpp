@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "deadline/call_record.h"
+#include "mailfolder/message_file_posix.h"
 #include "mailfolder/mh.h"
 #include "mailfolder/mh_posix.h"
-#include "mailfolder/message_file_posix.h"
 #include "threads/owned_descriptor.h"
 
 namespace {

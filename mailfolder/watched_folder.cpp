@@ -54,6 +54,7 @@ class WatchedFolder : public MailFolder {
   int descriptor() const override { return folder_->descriptor(); }
   FolderDescriptors descriptors() const override { return folder_->descriptors(); }
   MessageFormat format() const override { return folder_->format(); }
+  bool readMailText() const override { return folder_->readMailText(); }
 
   void closeSearch() override {
     Marked call(FolderCall::closingFolder);
@@ -115,7 +116,8 @@ MailStore openWatchedStore(const std::function<MailStore(const std::string&)>& o
     Marked call(FolderCall::openingFolder);
     store = open(mailPath);
   }
-  if (store.folder != nullptr) store.folder = std::make_unique<WatchedFolder>(std::move(store.folder));
+  if (store.folder != nullptr)
+    store.folder = std::make_unique<WatchedFolder>(std::move(store.folder));
   if (store.mbox != nullptr) store.mbox = std::make_unique<WatchedMbox>(std::move(store.mbox));
   return store;
 }
