@@ -1,6 +1,7 @@
 #include "mailfolder/mbox_reader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -96,8 +97,41 @@ std::uint64_t MboxReader::believedEnd(std::uint64_t body, std::uint64_t length) 
 std::uint64_t MboxReader::nextBoundary(std::uint64_t body) {
   // The header's empty line comes before the body's first line.
   bool afterEmptyLine = true;
+  bool inLine = false;  // `at` is inside a line that began in an earlier block
   std::uint64_t at = body;
   while (at < end_) {
+    // Within the block, lines are passed in place: a line feed found, the
+    // next line looked at, as long as the block holds what that needs.
+    fill(at, LOOK_AHEAD);
+    const char* from = byteAt(at);
+    const char* line = from;
+    const char* last = block_.get() + held_;
+    while (last - line >= static_cast<std::ptrdiff_t>(LOOK_AHEAD)) {
+      if (afterEmptyLine && std::memcmp(line, FROM_LINE.data(), FROM_LINE.size()) == 0) {
+        return at + static_cast<std::uint64_t>(line - from);
+      }
+      const void* found = std::memchr(line, '\n', static_cast<std::size_t>(last - line));
+      if (found == nullptr) {
+        // At least LOOK_AHEAD bytes and no line feed: a line that goes on.
+        line = last;
+        afterEmptyLine = false;
+        inLine = true;
+        break;
+      }
+      const char* lineFeed = static_cast<const char*>(found);
+      afterEmptyLine = !inLine && (lineFeed == line || (lineFeed == line + 1 && *line == '\r'));
+      inLine = false;
+      line = lineFeed + 1;
+    }
+    at += static_cast<std::uint64_t>(line - from);
+    if (at >= end_ || (inLine && line == last && held_ >= LOOK_AHEAD)) continue;
+    // Near the block's end, or the file's: a line at a time, refilling.
+    if (inLine) {
+      at = passLine(at, nullptr);
+      inLine = false;
+      afterEmptyLine = false;
+      continue;
+    }
     if (afterEmptyLine && fromLineAt(at)) return at;
     std::size_t empty = emptyLineAt(at);
     if (empty > 0) {

@@ -1,16 +1,20 @@
 // An MH folder on POSIX: the profile and ".mh_sequences" are read when the
-// folder is opened, before any confinement; the listing then hands out the
-// unseen messages' numbers in ascending order, each that names a regular
-// file, and opens them relative to the folder.
+// folder is opened, before any confinement, and the folder's names with
+// them (readdir(3) reads many names a call, where a look at each unseen
+// number would cost a call each); the listing then hands out the unseen
+// messages' numbers in ascending order, each that names a regular file, and
+// opens them relative to the folder.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <string>
 #include <vector>
 
-#include "deadline/call_record.h"
 #include "mailfolder/message_file_posix.h"
 #include "mailfolder/mh.h"
 #include "mailfolder/mh_posix.h"
@@ -39,8 +43,38 @@ bool readText(int at, const char* name, std::string& text) {
   return true;
 }
 
+// The message number a name is ("12", not "012" or "12.CNM"); 0 for none.
+std::uint32_t numberNamed(std::string_view name) {
+  if (name.empty() || name.front() == '0' || name.size() > 9) return 0;
+  std::uint32_t number = 0;
+  auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+  return error == std::errc() && end == name.data() + name.size() ? number : 0;
+}
+
+// Of `unseen` (ascending), the numbers that name a regular file in the
+// folder open as `folder`, in the same order.
+std::vector<std::uint32_t> presentIn(int folder, const std::vector<std::uint32_t>& unseen) {
+  std::vector<std::uint32_t> present;
+  if (unseen.empty()) return present;
+  int listing = dup(folder);  // the search owns its descriptor; the folder keeps its own
+  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (dir == nullptr) {
+    if (listing >= 0) close(listing);
+    return present;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    std::uint32_t number = numberNamed(entry->d_name);
+    if (number == 0 || !std::binary_search(unseen.begin(), unseen.end(), number)) continue;
+    if (isRegularFile(folder, *entry)) present.push_back(number);
+  }
+  closedir(dir);
+  std::sort(present.begin(), present.end());
+  return present;
+}
+
 class PosixMhFolder : public MailFolder {
  public:
+  // `unseen`: the numbers to hand out, each a regular file when looked at.
   PosixMhFolder(int folder, std::vector<std::uint32_t> unseen)
       : folder_(folder), unseen_(std::move(unseen)) {}
   PosixMhFolder(const PosixMhFolder&) = delete;
@@ -48,20 +82,9 @@ class PosixMhFolder : public MailFolder {
   ~PosixMhFolder() override { closeSearch(); }
 
   bool nextMessage(std::string& name) override {
-    while (!closed_ && next_ < unseen_.size()) {
-      std::string number = std::to_string(unseen_[next_++]);
-      // A number that names no file (removed, never there) is passed over.
-      struct stat status {};
-      if (fstatat(folder_, number.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (S_ISLNK(status.st_mode)) {
-        CallRecord::beforeReachingElsewhere();
-        if (fstatat(folder_, number.c_str(), &status, 0) != 0) continue;
-      }
-      if (!S_ISREG(status.st_mode)) continue;
-      name = std::move(number);
-      return true;
-    }
-    return false;
+    if (closed_ || next_ == unseen_.size()) return false;
+    name = std::to_string(unseen_[next_++]);
+    return true;
   }
 
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
@@ -93,5 +116,5 @@ std::unique_ptr<MailFolder> openMhFolder(int folder, const std::string& mhProfil
   std::string profile;
   if (!mhProfile.empty()) (void)readText(AT_FDCWD, mhProfile.c_str(), profile);
   return std::make_unique<PosixMhFolder>(
-      folder, messagesInSequences(sequences, unseenSequenceNames(profile)));
+      folder, presentIn(folder, messagesInSequences(sequences, unseenSequenceNames(profile))));
 }
