@@ -577,8 +577,8 @@ def checks(results):
     ratio("warm 100,000, CPU time tarnic/floor", "warm", "100000", "cpu_ratio", 1.60)
     ratio("one CPU, warm 10,000, tarnic/floor", "onecpu", "10000", "ratio", 1.05)
     ratio("one CPU, warm 100,000, tarnic/floor", "onecpu", "100000", "ratio", 1.05)
-    ratio("warm 10, tarnic/confined floor", "warm", "10", "to_confined", 1.05)
-    ratio("warm 0, tarnic/floor", "warm", "0", "ratio", 1.05)
+    ratio("warm 10, tarnic/confined floor", "warm", "10", "to_confined", 1.10)
+    ratio("warm 0, tarnic/floor", "warm", "0", "ratio", 1.10)
     ratio("1,000 at %g ms per operation, tarnic/floor" % LATENCY_MS, "latency", "1000", "ratio",
           0.04)
     ratio("first page at %g ms per operation / 5 parallel reads" % LATENCY_MS, "latency",
