@@ -420,29 +420,33 @@ def entries_of(argv):
     return entries, [line for line in lines if b"New message(s)" in line]
 
 
-def maildir(args):
-    files = 10000
-    folders = {"maildir": generate.make_maildir(args.work, files),
-               "cnm": generate.make_folder(args.work, files)}
-    programs = {who: [args.tarnic, "-c", folder, "user", "server"]
-                for who, folder in folders.items()}
-    if entries_of(programs["maildir"]) != entries_of(programs["cnm"]):
-        sys.exit("maildir: the entries of the Maildir and the .CNM folder differ")
-    for argv in programs.values():
-        run_once(argv)
-    walls = {who: [] for who in programs}
-    for _ in range(21):
-        for who, argv in programs.items():
-            walls[who].append(run_once(argv)[0])
-    row = {"maildir": statistics.median(walls["maildir"]) * 1000,
+def against_cnm(args, kind, label, folder, files):
+    """tarnic -c on `folder` against tarnic -c on the .CNM folder of `files` messages with the
+    same values, 21 paired rounds (A B A B) after a warm-up; the entries compared first."""
+    programs = {kind: [args.tarnic, "-c", folder, "user", "server"],
+                "cnm": [args.tarnic, "-c", generate.make_folder(args.work, files), "user",
+                        "server"]}
+    if entries_of(programs[kind]) != entries_of(programs["cnm"]):
+        sys.exit("%s: the entries of the %s and the .CNM folder differ" % (kind, label))
+    walls, _, _ = rounds_of(programs, 21)
+    row = {kind: statistics.median(walls[kind]) * 1000,
            "cnm": statistics.median(walls["cnm"]) * 1000,
-           "ratio": paired(walls["maildir"], walls["cnm"])}
+           "ratio": paired(walls[kind], walls["cnm"])}
     print()
-    print("warm page cache, %d messages: a Maildir against a .CNM folder, both tarnic -c" % files)
-    print("%-12s %12s %12s %19s" % ("", "Maildir ms", ".CNM ms", "Maildir/.CNM"))
-    print("%-12s %12.3f %12.3f %19s" % (str(files), row["maildir"], row["cnm"],
-                                        spread(row["ratio"])), flush=True)
+    print("warm page cache, %d messages: a%s %s against a .CNM folder, both tarnic -c" % (
+        files, "n" if label[0] in "AEIMO" else "", label))
+    print("%-12s %12s %12s %19s" % ("", "%s ms" % label, ".CNM ms", "%s/.CNM" % label))
+    print("%-12s %12.3f %12.3f %19s" % (str(files), row[kind], row["cnm"], spread(row["ratio"])),
+          flush=True)
     return {str(files): row}
+
+
+def maildir(args):
+    return against_cnm(args, "maildir", "Maildir", generate.make_maildir(args.work, 10000), 10000)
+
+
+def mh(args):
+    return against_cnm(args, "mh", "MH folder", generate.make_mh(args.work, 10000), 10000)
 
 
 def output_of(argv):
@@ -531,26 +535,6 @@ def mbox(args):
     print(header, flush=True)
     rows["one CPU"] = mbox_row(args, 100000, cpu)
     return rows
-
-
-def mh(args):
-    files = 10000
-    folders = {"mh": generate.make_mh(args.work, files),
-               "cnm": generate.make_folder(args.work, files)}
-    programs = {who: [args.tarnic, "-c", folder, "user", "server"]
-                for who, folder in folders.items()}
-    if entries_of(programs["mh"]) != entries_of(programs["cnm"]):
-        sys.exit("mh: the entries of the MH folder and the .CNM folder differ")
-    walls, _, _ = rounds_of(programs, 21)
-    row = {"mh": statistics.median(walls["mh"]) * 1000,
-           "cnm": statistics.median(walls["cnm"]) * 1000,
-           "ratio": paired(walls["mh"], walls["cnm"])}
-    print()
-    print("warm page cache, %d messages: an MH folder against a .CNM folder, both tarnic -c" % files)
-    print("%-12s %12s %12s %19s" % ("", "MH ms", ".CNM ms", "MH/.CNM"))
-    print("%-12s %12.3f %12.3f %19s" % (str(files), row["mh"], row["cnm"], spread(row["ratio"])),
-          flush=True)
-    return {str(files): row}
 
 
 def checks(results):

@@ -3,37 +3,21 @@
 #include <cstring>
 #include <limits>
 
-namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-bool sameName(std::string_view name, std::string_view wanted) {
-  if (name.size() != wanted.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != wanted[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
+#include "headers/field_name.h"
 
 void MboxFields::endName() {
   at_ = At::value;
   field_ = Field::none;
   if (nameTooLong_) return;
   std::string_view name(name_, nameLength_);
-  while (!name.empty() && isBlank(name.back())) name.remove_suffix(1);
-  if (sameName(name, "status") && !seenStatus_) {
+  while (!name.empty() && isFieldBlank(name.back())) name.remove_suffix(1);
+  if (sameFieldName(name, "status") && !seenStatus_) {
     seenStatus_ = true;
     field_ = Field::status;
-  } else if (sameName(name, "x-status") && !seenXStatus_) {
+  } else if (sameFieldName(name, "x-status") && !seenXStatus_) {
     seenXStatus_ = true;
     field_ = Field::xStatus;
-  } else if (sameName(name, "content-length") && !seenLength_) {
+  } else if (sameFieldName(name, "content-length") && !seenLength_) {
     seenLength_ = true;
     field_ = Field::contentLength;
   }
@@ -57,7 +41,7 @@ void MboxFields::takeValue(std::string_view text) {
   constexpr std::uint64_t MOST = std::numeric_limits<std::uint64_t>::max();
   for (char c : text) {
     if (digits_ == Digits::invalid) return;
-    if (isBlank(c) || c == '\r') {
+    if (isFieldBlank(c) || c == '\r') {
       if (digits_ == Digits::in) digits_ = Digits::after;
     } else if (c >= '0' && c <= '9' && digits_ != Digits::after) {
       auto digit = static_cast<std::uint64_t>(c - '0');
@@ -77,7 +61,7 @@ void MboxFields::feed(std::string_view bytes) {
   while (!bytes.empty()) {
     switch (at_) {
       case At::lineStart:
-        if (isBlank(bytes.front())) {
+        if (isFieldBlank(bytes.front())) {
           at_ = At::value;  // a folded line goes on with the field above it
         } else {
           at_ = At::name;

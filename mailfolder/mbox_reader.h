@@ -28,7 +28,7 @@
 #include "mailfolder/mbox_file.h"
 
 // The block read at a time: large, since all of a body is read.
-constexpr std::size_t MBOX_BLOCK = 256 * 1024;
+constexpr std::size_t MBOX_BLOCK = std::size_t{256} * 1024;
 
 class MboxReader {
  public:

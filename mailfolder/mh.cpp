@@ -3,22 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "headers/field_name.h"
+
 namespace {
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
-}
-
-bool sameName(std::string_view name, std::string_view wanted) {
-  if (name.size() != wanted.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char a = name[i];
-    char b = wanted[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -101,7 +91,7 @@ std::vector<std::string> unseenSequenceNames(std::string_view profile) {
   std::size_t at = 0;
   Component component;
   while (nextComponent(profile, at, component)) {
-    if (!sameName(component.name, "Unseen-Sequence")) continue;
+    if (!sameFieldName(component.name, "unseen-sequence")) continue;
     for (std::string_view name : words(component.value)) names.emplace_back(name);
     break;
   }

@@ -285,6 +285,23 @@ std::vector<std::string> descriptorsOf(pid_t pid) {
   return targets;
 }
 
+// Every thread of each of `processes` is confined; then the key at the
+// summary ends the session with status 0.
+void expectConfinedAndEnd(PtySession& session, const std::vector<pid_t>& processes) {
+  for (pid_t pid : processes) {
+    std::vector<std::string> privileges = threadsField(pid, "NoNewPrivs");
+    EXPECT_FALSE(privileges.empty());
+    for (const std::string& value : privileges) EXPECT_EQ(value, "1") << pid;
+    if (TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
+      for (const std::string& value : threadsField(pid, "Seccomp")) EXPECT_EQ(value, "2") << pid;
+    }
+  }
+  session.send(" ");
+  int status = -1;
+  ASSERT_TRUE(session.waitExit(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Seen from outside while the summary waits: the process that shows the
 // report and the helper that reads the folder are both confined, on every
 // thread.
@@ -301,18 +318,7 @@ TEST(FolderStopsAnswering, BothProcessesAreConfined) {
   std::vector<pid_t> processes = childrenOf(session->pid());
   ASSERT_EQ(processes.size(), 1u) << "no helper reads the folder";
   processes.push_back(session->pid());
-  for (pid_t pid : processes) {
-    std::vector<std::string> privileges = threadsField(pid, "NoNewPrivs");
-    EXPECT_FALSE(privileges.empty());
-    for (const std::string& value : privileges) EXPECT_EQ(value, "1") << pid;
-    if (TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
-      for (const std::string& value : threadsField(pid, "Seccomp")) EXPECT_EQ(value, "2") << pid;
-    }
-  }
-  session->send(" ");
-  int status = -1;
-  ASSERT_TRUE(session->waitExit(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expectConfinedAndEnd(*session, processes);
 }
 
 // An mbox of three messages whose subjects are their numbers, the third's
@@ -377,18 +383,7 @@ TEST(MboxStopsAnswering, BothProcessesAreConfined) {
   std::vector<pid_t> processes = childrenOf(session->pid());
   ASSERT_EQ(processes.size(), 1u) << "no helper reads the mbox";
   processes.push_back(session->pid());
-  for (pid_t pid : processes) {
-    std::vector<std::string> privileges = threadsField(pid, "NoNewPrivs");
-    EXPECT_FALSE(privileges.empty());
-    for (const std::string& value : privileges) EXPECT_EQ(value, "1") << pid;
-    if (TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
-      for (const std::string& value : threadsField(pid, "Seccomp")) EXPECT_EQ(value, "2") << pid;
-    }
-  }
-  session->send(" ");
-  int status = -1;
-  ASSERT_TRUE(session->waitExit(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expectConfinedAndEnd(*session, processes);
 }
 
 struct HoldCase {
