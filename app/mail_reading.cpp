@@ -141,6 +141,7 @@ std::unique_ptr<MessageSource> openMessageSource(const std::string& mailPath, bo
   if (!onLocalDisk) watch->startWatching();
   ReadingPlace place;
   place.watch = watch.get();
+  place.keep = context.keptHere;
   place.onLocalDisk = onLocalDisk;
   auto watched = std::make_unique<WatchedSource>(std::move(watch));
   watched->readFrom(readMail(mailPath, countOnly, context, place));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "console/console_stream.h"
 #include "console/keyboard.h"
@@ -40,6 +41,9 @@ struct RunContext {
   // reads. Mail without messages never calls it, nor a count that opens no
   // message. May be empty.
   std::function<void(const FolderDescriptors& mail, std::span<const int> keep)> confine = nullptr;
+  // What `keep` holds where the mail is read in this process (the terminal);
+  // a helper keeps its own instead.
+  std::vector<int> keptHere = {};
   // How a folder's messages are read ahead of the report.
   ReadAheadPlan readAhead = {};
   // How long one call on the mail may go without an answer before the run

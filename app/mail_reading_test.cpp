@@ -96,7 +96,11 @@ Opened openWith(const StoreCase& c, bool countOnly) {
                        return c.open();
                      }};
   context.onLocalDisk = [](const std::string&) { return true; };
-  context.confine = [&](const FolderDescriptors&, std::span<const int>) { ++opened.confinements; };
+  context.keptHere = {7};
+  context.confine = [&](const FolderDescriptors&, std::span<const int> keep) {
+    EXPECT_EQ(std::vector<int>(keep.begin(), keep.end()), std::vector<int>{7}) << "the terminal";
+    ++opened.confinements;
+  };
   context.startHelper = [](const HelperReading&) -> HelperMessages {
     ADD_FAILURE() << "a helper for mail on this machine's disks";
     return {};
@@ -140,6 +144,7 @@ TEST(MailReading, MailThatMayGoSilentIsReadByTheHelperWithTheSameOpening) {
     RunContext context{report, nullptr, nullptr, [](const std::string&) {
                          return MailStore(std::make_unique<MemoryMbox>(MBOX));
                        }};
+    context.keptHere = {7};  // the terminal, which the helper does not hold
     context.confine = [&](const FolderDescriptors&, std::span<const int> keep) {
       keptThere.assign(keep.begin(), keep.end());
     };

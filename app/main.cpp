@@ -66,10 +66,10 @@ SteadyClock::duration deadlineFromEnvironment() {
 }
 
 // Gives up all but reading the mail: every descriptor is closed but the
-// mail's, `kept` and `alsoKept` (-1: none).
-void confineToMail(const FolderDescriptors& mail, std::span<const int> kept, int alsoKept) {
+// mail's and `kept`.
+void confineToMail(const FolderDescriptors& mail, std::span<const int> kept) {
   std::vector<int> keep(kept.begin(), kept.end());
-  keep.insert(keep.end(), {mail.folder, mail.alsoKept[0], mail.alsoKept[1], alsoKept});
+  keep.insert(keep.end(), {mail.folder, mail.alsoKept[0], mail.alsoKept[1]});
   closeDescriptorsExcept(keep);
   confineProcess(mail.folder);
 }
@@ -117,9 +117,8 @@ int main(int argc, char** argv) {
       reportStream, keyboard.get(), currentLocalTime,
       [&mhProfile](const std::string& path) { return openMailStore(path, mhProfile); }};
   context.deadline = deadlineFromEnvironment();
-  context.confine = [keys](const FolderDescriptors& mail, std::span<const int> kept) {
-    confineToMail(mail, kept, keys);
-  };
+  context.confine = confineToMail;
+  if (keys >= 0) context.keptHere = {keys};
   context.confineThread = [] { (void)confineCallingThread(); };
   // Asked once: whether the mail gets a helper, and whether it is watched.
   bool onLocalDisk = folderOnLocalDisk(arguments.mailPath);
