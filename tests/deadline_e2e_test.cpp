@@ -386,6 +386,20 @@ TEST(MboxStopsAnswering, BothProcessesAreConfined) {
   expectConfinedAndEnd(*session, processes);
 }
 
+// Counted by the helper, an mbox's number comes in its end record alone.
+TEST(MboxStopsAnswering, AHelpersCountIsTheNumberAlone) {
+  TempFolder source;
+  fillMbox(source);
+  std::string why;
+  StallingMount mount(source, "after", "read", "/never", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  Detached run = runDetached({"--count", mount.at("mbox")});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.errors;
+  EXPECT_EQ(run.output, "3\n");
+  EXPECT_EQ(run.errors, "");
+}
+
 struct HoldCase {
   const char* name;
   std::string operation;  // the request stallfs takes and never answers
