@@ -1,11 +1,19 @@
 #include "app/mail_reading.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/mbox_messages.h"
 #include "mailfolder/watched_folder.h"
 
 namespace {
+
+// An mbox at least this large has its bodies scanned by threads: a smaller
+// one is read before they would have started.
+constexpr std::uint64_t SCANNED_MBOX = std::uint64_t{8} << 20;
+// Threads that scan besides the one that reads the headers: more only
+// contend for the memory bus.
+constexpr std::size_t MBOX_SCANNERS = 3;
 
 // Where the mail is read: here, under the watch over this thread, or in a
 // helper, whose calls go to the board the other process watches.
@@ -77,8 +85,18 @@ std::unique_ptr<MessageSource> readMail(const std::string& mailPath, bool countO
     if (place.watch != nullptr) place.watch->confineWatchingThread();
   };
   if (store.mbox != nullptr) {
+    std::uint64_t size = store.mbox->size();
     auto messages = std::make_unique<MboxMessages>(std::move(store.mbox), !countOnly);
-    if (messages->holdsMail()) confine(FolderDescriptors{messages->descriptor()});
+    if (!messages->holdsMail()) return messages;
+    confine(FolderDescriptors{messages->descriptor()});
+    // A large mbox on this machine's disks, where no read hangs, has its
+    // bodies scanned by threads besides this one, which reads the headers.
+    const ReadAheadPlan& plan = context.readAhead;
+    if (place.onLocalDisk && place.board == nullptr && size >= SCANNED_MBOX && plan.readers > 0) {
+      std::size_t threads =
+          std::min({std::max<std::size_t>(plan.cpus(), 1) - 1, plan.readers, MBOX_SCANNERS});
+      if (threads > 0) messages->scanWith(threads, plan.startThread);
+    }
     return messages;
   }
   FolderDescriptors folder = store.folder ? store.folder->descriptors() : FolderDescriptors{};

@@ -6,8 +6,13 @@
 
 #include "headers/internet_headers.h"
 
-MboxMessages::MboxMessages(std::unique_ptr<MboxFile> file, bool summaries, std::size_t block)
+MboxMessages::MboxMessages(std::shared_ptr<MboxFile> file, bool summaries, std::size_t block)
     : file_(std::move(file)), reader_(*file_, block), summaries_(summaries) {}
+
+void MboxMessages::scanWith(std::size_t threads, const ThreadStarter& start, std::uint64_t range) {
+  boundaries_ = std::make_unique<MboxBoundaries>(file_, threads, start, range);
+  reader_.takeBoundariesFrom(*boundaries_);
+}
 
 bool MboxMessages::findNext() {
   if (hasPending_) return true;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "headers/message_headers.h"
+#include "mailfolder/mbox_boundaries.h"
 #include "mailfolder/mbox_file.h"
 #include "mailfolder/mbox_reader.h"
 #include "readahead/message_source.h"
@@ -15,7 +16,11 @@ class MboxMessages : public MessageSource {
  public:
   // `file` may not be null. Without `summaries` (a count) no header is
   // decoded: only what tells a new message from another is looked at.
-  MboxMessages(std::unique_ptr<MboxFile> file, bool summaries, std::size_t block = MBOX_BLOCK);
+  MboxMessages(std::shared_ptr<MboxFile> file, bool summaries, std::size_t block = MBOX_BLOCK);
+
+  // Has the bodies scanned for the next message by up to `threads` threads
+  // as well; in ranges of `range` bytes. Before the first message is taken.
+  void scanWith(std::size_t threads, const ThreadStarter& start, std::uint64_t range = MBOX_RANGE);
 
   // Whether the file holds mail at all; the first read of the file.
   bool holdsMail() { return reader_.holdsMail(); }
@@ -32,7 +37,8 @@ class MboxMessages : public MessageSource {
   // Reads on to the next new message; false at the file's end.
   bool findNext();
 
-  std::unique_ptr<MboxFile> file_;
+  std::shared_ptr<MboxFile> file_;
+  std::unique_ptr<MboxBoundaries> boundaries_;
   MboxReader reader_;
   bool summaries_;
   MessageSummary pending_;

@@ -95,6 +95,7 @@ std::uint64_t MboxReader::believedEnd(std::uint64_t body, std::uint64_t length) 
 }
 
 std::uint64_t MboxReader::nextBoundary(std::uint64_t body) {
+  if (boundaries_ != nullptr) return boundaries_->firstAtOrAfter(body);
   // The header's empty line comes before the body's first line.
   bool afterEmptyLine = true;
   bool inLine = false;  // `at` is inside a line that began in an earlier block

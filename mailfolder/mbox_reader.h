@@ -24,6 +24,7 @@
 #include <optional>
 #include <string_view>
 
+#include "mailfolder/mbox_boundaries.h"
 #include "mailfolder/mbox_fields.h"
 #include "mailfolder/mbox_file.h"
 
@@ -35,6 +36,11 @@ class MboxReader {
   // Reads `file` in blocks of `block` bytes (at least 64; tests use small
   // ones).
   explicit MboxReader(MboxFile& file, std::size_t block = MBOX_BLOCK);
+
+  // From now on the places where a message may start come from `places`
+  // (which outlives the reader) instead of this reader's own scan of each
+  // body: the same places, found by other threads.
+  void takeBoundariesFrom(MboxBoundaries& places) { boundaries_ = &places; }
 
   // Whether the file holds mail at all: its first bytes are "From ".
   bool holdsMail();
@@ -73,6 +79,7 @@ class MboxReader {
   std::uint64_t body_ = 0;  // the start of the last message's body, not yet passed; 0: none
   std::optional<std::uint64_t> length_;  // its Content-Length
   std::uint64_t number_ = 0;             // messages found so far
+  MboxBoundaries* boundaries_ = nullptr;
   bool checked_ = false;
   bool holdsMail_ = false;
 };

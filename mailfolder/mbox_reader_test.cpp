@@ -8,13 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "mailfolder/mbox_boundaries.h"
 #include "tests/test_doubles.h"
+#include "threads/reader_thread.h"
 
 namespace {
 
-// Each message found: "new " or "old " and its header as the reader gave it.
-std::vector<std::string> messagesOf(MboxFile& file, std::size_t block) {
+// Each message found: "new " or "old " and its header as the reader gave it;
+// with `places`, the places where messages may start come from there.
+std::vector<std::string> messagesOf(MboxFile& file, std::size_t block,
+                                    MboxBoundaries* places = nullptr) {
   MboxReader reader(file, block);
+  if (places != nullptr) reader.takeBoundariesFrom(*places);
   std::vector<std::string> found;
   std::string header;
   std::function<void(std::string_view)> take = [&](std::string_view bytes) {
@@ -128,6 +133,20 @@ TEST_P(MboxTable, GivesTheMessagesWhereverAReadEnds) {
   }
 }
 
+// Bodies scanned by other threads, in ranges of any size, give the same
+// messages as the reader's own scan; with no thread the reader scans them.
+TEST_P(MboxTable, GivesTheSameMessagesWithTheBodiesScannedInRanges) {
+  const MboxCase& c = GetParam();
+  for (std::size_t threads : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    for (std::uint64_t range : {16u, 17u, 23u, 64u, 4096u}) {
+      auto file = std::make_shared<MemoryMbox>(c.text);
+      MboxBoundaries places(file, threads, startReaderThread, range);
+      EXPECT_EQ(messagesOf(*file, 64, &places), c.messages)
+          << threads << " threads, ranges of " << range;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, MboxTable, testing::ValuesIn(CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -176,6 +195,29 @@ TEST(MboxReader, ReadsUpToTheSizeAtOpenAndStopsWhereAShrunkFileEnds) {
   for (const Case& c : cases) {
     MemoryMbox file(c.bytes, c.sizeAtOpen);
     EXPECT_EQ(messagesOf(file, 64), c.messages) << c.what;
+  }
+}
+
+// A long mbox of every kind of message, its bodies scanned in ranges by
+// several threads: the same messages as one reading, boundaries inside a
+// believed Content-Length dropped.
+TEST(MboxReader, RangesScannedInParallelGiveTheMessagesOfOneReading) {
+  std::string text;
+  for (int n = 0; n < 400; ++n) {
+    std::string s = std::to_string(n);
+    std::string body = n % 3 == 0 ? "x\n\nFrom inside " + s + "\n\n" : "line " + s + "\n";
+    if (n % 7 == 0) body += std::string(static_cast<std::size_t>(n), 'b') + "\r\n\r\n";
+    text += "From a" + s + "\n" + (n % 5 == 0 ? "Status: RO\n" : "") + "Subject: " + s + "\n";
+    if (n % 3 == 0) text += "Content-Length: " + std::to_string(body.size()) + "\n";
+    text += "\n" + body + (n % 4 == 0 ? "" : "\n");
+  }
+  MemoryMbox whole(text);
+  std::vector<std::string> wanted = messagesOf(whole, MBOX_BLOCK);
+  ASSERT_GT(wanted.size(), 300u);
+  for (std::uint64_t range : {97u, 1000u, 65536u}) {
+    auto file = std::make_shared<MemoryMbox>(text);
+    MboxBoundaries places(file, 3, startReaderThread, range);
+    EXPECT_EQ(messagesOf(*file, 256, &places), wanted) << range;
   }
 }
 

@@ -132,6 +132,34 @@ TEST(MhFolder, ItsUnseenMessagesArePagedInNumberOrder) {
   EXPECT_NE(report.find("  32" + SUMMARY_PROMPT), std::string::npos) << report;
 }
 
+// A large mbox, whose bodies more threads scan, read confined: the same
+// messages, the line beginning "From " inside every believed Content-Length
+// passed over (each would be one more message).
+TEST(Mbox, ALargeOneIsReadWhole) {
+  TempFolder dir;
+  std::string text;
+  std::string paragraph;
+  for (int line = 0; line < 160; ++line) paragraph += std::string(63, 'p') + "\n";
+  for (int n = 1; n <= 1000; ++n) {
+    std::string body = paragraph + (n % 2 == 0 ? "\nFrom a counted body\n\n" : "\n");
+    text += "From cron@mercury Mon Jan  4 06:00:00 2027\nSubject: job " + std::to_string(n) + "\n" +
+            (n % 4 == 0 ? "Status: RO\n" : "") +
+            (n % 2 == 0 ? "Content-Length: " + std::to_string(body.size()) + "\n" : "") + "\n" +
+            body;
+  }
+  ASSERT_GT(text.size(), std::size_t{8} << 20);
+  std::filesystem::path mbox = dir.write("ann", text);
+  Detached count = runDetached({"--count", mbox.string()});
+  ASSERT_TRUE(count.finished);
+  EXPECT_EQ(count.output, "750\n") << count.errors;
+  Detached report = runDetached({"-c", "-d", "-f", mbox.string(), "ann", "mercury"});
+  ASSERT_TRUE(report.finished);
+  EXPECT_EQ(WEXITSTATUS(report.status), 0) << report.errors;
+  std::string shown = asReport(report.output);
+  EXPECT_NE(shown.find("750)\tSubject:\tjob 999\n"), std::string::npos);
+  EXPECT_NE(shown.find("  750" + SUMMARY_PROMPT), std::string::npos);
+}
+
 // The count of both kinds: the number alone.
 TEST(MboxAndMh, AreCounted) {
   TempFolder dir;
