@@ -228,7 +228,7 @@ TEST(MboxReader, ABelievedBodyIsNotRead) {
       "From a\nContent-Length: " + std::to_string(body.size()) + "\n\n" + body + "From b\n\n";
   MemoryMbox file(text);
   EXPECT_EQ(messagesOf(file, 4096).size(), 2u);
-  EXPECT_LE(file.reads, 4);
+  EXPECT_LE(file.reads.load(), 4);
 }
 
 }  // namespace

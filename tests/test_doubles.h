@@ -2,6 +2,7 @@
 // fuzz targets and the benchmark.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -62,7 +63,7 @@ class MemoryMbox : public MboxFile {
     return static_cast<long>(n);
   }
   std::uint64_t edge = 0;
-  int reads = 0;
+  std::atomic<int> reads{0};  // threads that scan ranges read it too
 
  private:
   std::string bytes_;
