@@ -30,6 +30,8 @@ HelperMessages readInHelper(const HelperReading& reading) {
   std::unique_ptr<SharedMemory> memory = SharedMemory::make(sizeof(CallBoard));
   if (memory == nullptr) return {};
   auto* board = new (memory->data()) CallBoard;
+  // The helper's start counts as its first call: a slow start is not silence.
+  board->beginCall(FolderCall::openingFolder, nullptr);
   std::unique_ptr<HelperProcess> helper =
       HelperProcess::start([&](int output) { serveFolder(reading, key, *board, output); });
   if (helper == nullptr) return {};
