@@ -44,9 +44,7 @@ void unmark(int mark) {
 
 }  // namespace
 
-void serveFolder(const HelperReading& reading, const std::string& folderKey, CallBoard& board,
-                 int output) {
-  int mark = markFolderRead(folderKey);
+void serveFolder(const HelperReading& reading, int mark, CallBoard& board, int output) {
   CallRecord record;
   record.showOn(&board);
   CallRecord::Use use(record);
