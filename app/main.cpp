@@ -27,6 +27,7 @@
 #include "console/keyboard.h"
 #include "deadline/local_disk.h"
 #include "helper/read_in_helper.h"
+#include "mailfolder/maildir.h"
 #include "sandbox/sandbox.h"
 
 namespace {
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
   // call on the folder and ends whatever its file system does.
   HelperMessages handed;
   // Asked once: the check and the count ask again for the same path.
-  bool onLocalDisk = folderOnLocalDisk(arguments.mailPath);
+  // A Maildir's new/ and cur/ are asked about too: either may lead elsewhere.
+  bool onLocalDisk = onLocalDisks(maildirPaths(arguments.mailPath, '/'));
   auto localDiskAnswer = [onLocalDisk](const std::string&) { return onLocalDisk; };
   if (!onLocalDisk) {
     HelperReading reading{arguments.mailPath, openMailFolder};

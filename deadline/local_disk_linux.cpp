@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -70,26 +71,62 @@ std::string readMountList() {
   }
 }
 
-}  // namespace
+enum class Place { disk, elsewhere, absent };
 
-bool folderOnLocalDisk(const std::string& path) {
+long openCached(const std::string& path) {
   open_how how{};
-  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.flags = O_PATH | O_CLOEXEC;
   how.resolve = RESOLVE_CACHED;
-  OwnedDescriptor folder(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
-  if (folder.get() < 0) return false;  // not all in the caches, or an older kernel
+  return syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+}
+
+// Whether the path's parent is known, from the caches, to be no folder (an
+// mbox file asked for a Maildir's subfolders): nothing is beneath it.
+bool beneathAFile(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  OwnedDescriptor parent(openCached(path.substr(0, slash)));
+  struct statx status {};
+  return parent.get() >= 0 &&
+         statx(parent.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &status) == 0 &&
+         (status.stx_mask & STATX_TYPE) != 0 && !S_ISDIR(status.stx_mode);
+}
+
+Place placeOf(const std::string& path) {
+  OwnedDescriptor folder(openCached(path));
+  if (folder.get() < 0) {
+    // Known to be absent, or beneath a file; otherwise not all in the
+    // caches, or an older kernel.
+    if (errno == ENOENT || errno == ENOTDIR) return Place::absent;
+    return beneathAFile(path) ? Place::absent : Place::elsewhere;
+  }
   // A kernel that knows unique mount IDs gives one, and names its mount's type
   // in one call; an older one gives the ID its list of mounts shows.
   struct statx status {};
   if (statx(folder.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
             STATX_MNT_ID | STATX_MNT_ID_UNIQUE_BIT, &status) != 0) {
-    return false;
+    return Place::elsewhere;
   }
+  bool disk = false;
   if ((status.stx_mask & STATX_MNT_ID_UNIQUE_BIT) != 0) {
     std::optional<std::string> type = typeOfMount(status.stx_mnt_id);
-    return type && answersLocally(*type);
+    disk = type && answersLocally(*type);
+  } else {
+    CachedMount mount{status.stx_dev_major, std::nullopt};
+    if ((status.stx_mask & STATX_MNT_ID) != 0) mount.mountId = status.stx_mnt_id;
+    disk = mountAnswersLocally(mount.mountId ? readMountList() : std::string(), mount);
   }
-  CachedMount mount{status.stx_dev_major, std::nullopt};
-  if ((status.stx_mask & STATX_MNT_ID) != 0) mount.mountId = status.stx_mnt_id;
-  return mountAnswersLocally(mount.mountId ? readMountList() : std::string(), mount);
+  return disk ? Place::disk : Place::elsewhere;
+}
+
+}  // namespace
+
+bool onLocalDisks(std::span<const std::string> paths) {
+  bool found = false;
+  for (const std::string& path : paths) {
+    Place place = placeOf(path);
+    if (place == Place::elsewhere) return false;
+    found = found || place == Place::disk;
+  }
+  return found;
 }

@@ -618,6 +618,35 @@ TEST(FolderOffTheDisks, AMaildirIsReadWholeByTheHelper) {
 
 namespace {
 
+// A Maildir on this machine's disk whose new/ or cur/ leads to a file system
+// that may go silent is read by the helper all the same: the line comes
+// after the deadline, and the key ends the login at once.
+TEST(FolderOffTheDisks, AMaildirWhoseSubfolderLeadsElsewhereGetsTheHelper) {
+  for (const char* sub : {"new", "cur"}) {
+    SCOPED_TRACE(sub);
+    TempFolder source;
+    fillNew(source);
+    std::string why;
+    StallingMount mount(source, "hold", "readdir", "/new", why);
+    if (!why.empty()) GTEST_SKIP() << why;
+    TempFolder local;
+    for (const char* part : {"new", "cur", "tmp"}) {
+      if (std::string(part) != sub) std::filesystem::create_directory(local.path() / part);
+    }
+    std::filesystem::create_directory_symlink(mount.folder(), local.path() / sub);
+    PtySession session(withShortDeadline(local.str()));
+    ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session.screen();
+    EXPECT_EQ(childrenOf(session.pid()).size(), 1u) << "no helper read the folder";
+    EXPECT_NE(session.screen().find(": no answer for 2 s while listing the folder; the report "
+                                    "ends here\n  0" +
+                                    SUMMARY_PROMPT),
+              std::string::npos)
+        << session.screen();
+    keyEndsWithStatusOne(session);
+    mount.stopServer();
+  }
+}
+
 // With a standard stream closed, the helper's pipe does not take its number,
 // here or in the helper, where /dev/null would take its place.
 TEST(FolderOffTheDisks, TheHelpersPipeTakesNoStandardStreamsNumber) {

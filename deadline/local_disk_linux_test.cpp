@@ -1,0 +1,55 @@
+#include "deadline/local_disk.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/temp_folder.h"
+
+namespace {
+
+struct PlaceCase {
+  const char* what;
+  std::vector<std::string> parts;  // beneath the test's folder; "" is the folder itself
+  bool onDisks;
+};
+
+// The test's folder is on this machine's disk or in its memory, as every
+// build folder and temporary folder is. A name the caches know nothing of
+// cannot be told; one they know to be absent says nothing against the rest.
+const PlaceCase PLACE_CASES[] = {
+    {"the folder", {""}, true},
+    {"a file in it", {"file"}, true},
+    {"the folder and a subfolder", {"", "sub"}, true},
+    {"a link to a subfolder", {"link"}, true},
+    {"a name known to be absent beside the folder", {"", "absent"}, true},
+    {"only names known to be absent", {"absent"}, false},
+    {"a name beneath a file", {"", "file/below"}, true},
+    {"a name never looked up", {"", "never-looked-up"}, false},
+    {"no path", {}, false},
+};
+
+TEST(LocalDisk, EveryPathThatExistsIsAskedOfTheCachesAlone) {
+  for (const PlaceCase& c : PLACE_CASES) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    std::filesystem::create_directory(folder.path() / "sub");
+    folder.write("file", "text");
+    std::filesystem::create_directory_symlink(folder.path() / "sub", folder.path() / "link");
+    // A lookup that fails leaves the name known to be absent.
+    struct stat status {};
+    ASSERT_NE(stat((folder.path() / "absent").c_str(), &status), 0);
+    std::vector<std::string> paths;
+    for (const std::string& part : c.parts) {
+      paths.push_back(part.empty() ? folder.str() : (folder.path() / part).string());
+    }
+    EXPECT_EQ(onLocalDisks(paths), c.onDisks);
+  }
+}
+
+}  // namespace
