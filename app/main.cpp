@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -77,6 +78,17 @@ void confineToFolder(const FolderDescriptors& folder, std::span<const int> kept)
   confineProcess(folder.folder);
 }
 
+// The helper reads beneath the folder and its subfolders only, wherever
+// their links lead, and the files that links among its names lead to.
+void confineHelperToFolder(const FolderDescriptors& folder, std::span<const int> kept) {
+  std::vector<int> keep(kept.begin(), kept.end());
+  const int folders[] = {folder.folder, folder.alsoKept[0], folder.alsoKept[1]};
+  keep.insert(keep.end(), std::begin(folders), std::end(folders));
+  keep.insert(keep.end(), folder.linkedFiles.begin(), folder.linkedFiles.end());
+  closeDescriptorsExcept(keep);
+  confineHelperProcess(folders, folder.linkedFiles);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +130,8 @@ int main(int argc, char** argv) {
     HelperReading reading{arguments.mailPath, openMailFolder};
     reading.deadline = deadline;
     reading.listOnly = counting;
-    reading.confine = confineToFolder;
+    reading.confine = confineHelperToFolder;
+    reading.confineThread = [] { (void)confineCallingThread(); };
     handed = readInHelper(reading);
   }
 

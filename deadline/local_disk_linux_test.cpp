@@ -21,7 +21,8 @@ struct PlaceCase {
 
 // The test's folder is on this machine's disk or in its memory, as every
 // build folder and temporary folder is. A name the caches know nothing of
-// cannot be told; one they know to be absent says nothing against the rest.
+// is asked of the disk of the folder it is in; one known to be absent says
+// nothing against the rest.
 const PlaceCase PLACE_CASES[] = {
     {"the folder", {""}, true},
     {"a file in it", {"file"}, true},
@@ -30,7 +31,10 @@ const PlaceCase PLACE_CASES[] = {
     {"a name known to be absent beside the folder", {"", "absent"}, true},
     {"only names known to be absent", {"absent"}, false},
     {"a name beneath a file", {"", "file/below"}, true},
-    {"a name never looked up", {"", "never-looked-up"}, false},
+    // The folder's own disk is asked for a name never looked up; for what is
+    // beneath a folder the caches do not hold, nobody is.
+    {"a name never looked up", {"", "never-looked-up"}, true},
+    {"beneath a folder never looked up", {"", "never/looked-up"}, false},
     {"no path", {}, false},
 };
 

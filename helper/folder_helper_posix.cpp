@@ -2,10 +2,15 @@
 
 #include <unistd.h>
 
+#include <latch>
+#include <memory>
+
 #include "console/descriptor_output.h"
 #include "helper/handover.h"
+#include "helper/listed_folder.h"
 #include "mailfolder/watched_folder.h"
 #include "threads/held_folder.h"
+#include "threads/reader_thread.h"
 
 namespace {
 
@@ -51,6 +56,9 @@ void serveFolder(const HelperReading& reading, int mark, CallBoard& board, int o
 
   std::unique_ptr<MailFolder> folder = openWatchedFolder(reading.openFolder, reading.mailPath);
   if (reading.listOnly) serveNames(folder.get(), output, mark);
+  // Every name, and every link among them, is known before this process
+  // confines itself to the folder.
+  if (folder != nullptr) folder = std::make_unique<ListedFolder>(std::move(folder));
   FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
   ReadAheadPlan plan = reading.readAhead;
   // The deadline is the other process's to keep; a read here never holds
@@ -58,11 +66,28 @@ void serveFolder(const HelperReading& reading, int mark, CallBoard& board, int o
   plan.deadline.reset();
   plan.helpWhileWaiting = false;
   plan.board = &board;
+  // Readers start before this process confines itself, since it may start
+  // none after, and wait until it has, each confining itself where a thread
+  // must.
+  auto confined = std::make_shared<std::latch>(1);
+  plan.startThread = [start = plan.startThread, confined,
+                      confineThread = reading.confineThread](std::function<void()> work) {
+    return start([confined, confineThread, work = std::move(work)] {
+      setAsideThreadMemory();
+      confined->wait();
+      if (confineThread) confineThread();
+      work();
+    });
+  };
   ReadAhead messages(std::move(folder), std::move(plan));
-  if (messages.hasNext() && reading.confine) {
-    const int keep[] = {output, mark};
-    reading.confine(folderDescriptors, keep);
+  if (messages.hasNext()) {
+    messages.startPlannedReaders();
+    if (reading.confine) {
+      const int keep[] = {output, mark};
+      reading.confine(folderDescriptors, keep);
+    }
   }
+  confined->count_down();
   std::string bytes;
   std::uint32_t count = 0;
   MessageSummary summary;

@@ -265,6 +265,19 @@ bool ReadAhead::slowReadsSeen() const {
          (slow >= SLOW_EARLY && slow * 2 >= taken);
 }
 
+void ReadAhead::startPlannedReaders() {
+  Window& w = *window_;
+  std::size_t listed = w.listed.load(std::memory_order_relaxed);
+  if (!(w.listingEnded && listed <= plan_.startAbove)) {
+    cpus_ = std::max<std::size_t>(plan_.cpus(), 1);
+    w.spin = cpus_ > 1;
+    startReaders(plan_.readers);
+  }
+  // Whatever could be started is all there is.
+  plan_.readers = started_;
+  if (cpus_ == 0) cpus_ = 1;
+}
+
 void ReadAhead::startFirstReaders() {
   cpus_ = std::max<std::size_t>(plan_.cpus(), 1);
   window_->spin = cpus_ > 1;

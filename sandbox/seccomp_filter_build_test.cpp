@@ -117,7 +117,7 @@ std::uint32_t answerOf(const std::vector<sock_filter>& program, const Call& call
 // process, the descriptor table, this process or another), also with upper
 // bits set, and another architecture's entry.
 TEST(SeccompFilterBuild, TheShortenedFilterAnswersEveryCallAsTheWholeOne) {
-  for (auto rules : {confinedSystemCalls(), reportSystemCalls()}) {
+  for (auto rules : {confinedSystemCalls(), helperSystemCalls(), reportSystemCalls()}) {
     BuiltFilter whole = buildSeccompFilter(rules, false);
     BuiltFilter shortened = buildSeccompFilter(rules);
     ASSERT_EQ(whole.error, "");
