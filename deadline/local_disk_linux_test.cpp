@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,6 +56,20 @@ TEST(LocalDisk, EveryPathThatExistsIsAskedOfTheCachesAlone) {
     }
     EXPECT_EQ(onLocalDisks(paths), c.onDisks);
   }
+}
+
+// A file system in memory has no block device: only its mount's type, as
+// the kernel names it, says that it answers.
+TEST(LocalDisk, AFolderInMemoryIsOnThisMachine) {
+  struct statfs memory {};
+  if (statfs("/dev/shm", &memory) != 0 || memory.f_type != TMPFS_MAGIC) {
+    GTEST_SKIP() << "no tmpfs at /dev/shm";
+  }
+  std::string pattern = "/dev/shm/tarnic-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string paths[] = {pattern};
+  EXPECT_TRUE(onLocalDisks(paths));
+  rmdir(pattern.c_str());
 }
 
 }  // namespace

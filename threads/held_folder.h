@@ -21,6 +21,11 @@ struct FolderMark {
 // Looks for a held mark on the folder, and takes one for the helper to come.
 FolderMark markFolder(const std::string& folderKey);
 
+// The name a folder's mark takes where nobody holds it: abstract, without
+// its leading NUL, as the kernel's table of sockets lists it. Empty where no
+// mark is kept.
+std::string folderMarkName(const std::string& folderKey);
+
 // In the helper, before it ends: takes the mark away. The descriptor of the
 // mark may have been copied into descriptor tables of its threads, so closing
 // it here alone would not.

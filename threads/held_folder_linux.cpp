@@ -100,6 +100,10 @@ FolderMark markFolder(const std::string& folderKey) {
   return mark;
 }
 
+std::string folderMarkName(const std::string& folderKey) {
+  return nameOf(prefixOf(folderKey), 0);
+}
+
 void unmarkFolderRead(int mark) {
   // A socket shut down is no mark, whichever table still holds it.
   (void)shutdown(mark, SHUT_RDWR);

@@ -5,6 +5,10 @@ FolderMark markFolder(const std::string&) {
   return {};
 }
 
+std::string folderMarkName(const std::string&) {
+  return {};
+}
+
 void unmarkFolderRead(int) {}
 
 std::string folderKeyOf(const std::string& mailPath) {
