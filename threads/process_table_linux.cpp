@@ -95,7 +95,7 @@ std::vector<pid_t> processesHolding(ino_t inode) {
     struct stat status {};
     if (process.get() < 0 || fstat(process.get(), &status) != 0 || status.st_uid != me) continue;
     if (processHolds(process.get(), socketLink)) {
-      holders.push_back(static_cast<pid_t>(std::atol(entry->d_name)));
+      holders.push_back(static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10)));
     }
   }
   return holders;
