@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <latch>
 #include <memory>
 
@@ -26,6 +27,13 @@ bool handOver(int fd, const std::string& bytes) {
 void unmark(int mark) {
   if (mark >= 0) unmarkFolderRead(mark);
 }
+
+// Readers started before the helper confines itself: how many have taken
+// their memory, and the moment they may go on.
+struct ReaderStart {
+  std::atomic<std::size_t> ready{0};
+  std::latch confined{1};
+};
 
 // Hands over one empty summary per name listed, opening nothing.
 
@@ -67,14 +75,17 @@ void serveFolder(const HelperReading& reading, int mark, CallBoard& board, int o
   plan.helpWhileWaiting = false;
   plan.board = &board;
   // Readers start before this process confines itself, since it may start
-  // none after, and wait until it has, each confining itself where a thread
-  // must.
-  auto confined = std::make_shared<std::latch>(1);
-  plan.startThread = [start = plan.startThread, confined,
+  // none after; each takes the memory it allocates from before the address
+  // space is bounded, then waits until the process has confined itself and
+  // confines itself where a thread must.
+  auto readers = std::make_shared<ReaderStart>();
+  plan.startThread = [start = plan.startThread, readers,
                       confineThread = reading.confineThread](std::function<void()> work) {
-    return start([confined, confineThread, work = std::move(work)] {
+    return start([readers, confineThread, work = std::move(work)] {
       setAsideThreadMemory();
-      confined->wait();
+      readers->ready.fetch_add(1);
+      readers->ready.notify_all();
+      readers->confined.wait();
       if (confineThread) confineThread();
       work();
     });
@@ -82,12 +93,15 @@ void serveFolder(const HelperReading& reading, int mark, CallBoard& board, int o
   ReadAhead messages(std::move(folder), std::move(plan));
   if (messages.hasNext()) {
     messages.startPlannedReaders();
+    for (std::size_t ready = 0; (ready = readers->ready.load()) < messages.readersStarted();) {
+      readers->ready.wait(ready);
+    }
     if (reading.confine) {
       const int keep[] = {output, mark};
       reading.confine(folderDescriptors, keep);
     }
   }
-  confined->count_down();
+  readers->confined.count_down();
   std::string bytes;
   std::uint32_t count = 0;
   MessageSummary summary;

@@ -647,6 +647,37 @@ TEST(FolderOffTheDisks, AMaildirWhoseSubfolderLeadsElsewhereGetsTheHelper) {
   }
 }
 
+// On one CPU the helper's readers run only once it waits for them: each
+// takes its memory before the helper bounds its address space, and the
+// folder is read whole.
+TEST(FolderOffTheDisks, OnOneCpuTheHelperReadsTheWholeFolder) {
+  TempFolder source;
+  std::filesystem::create_directory(source.path() / "new");
+  for (int n = 0; n < 300; ++n) {
+    std::string s = std::to_string(n);
+    source.message("new/" + s + ".CNM", "day " + s, "subject " + s, "from " + s);
+  }
+  std::string why;
+  StallingMount mount(source, "after", "read", "/never", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  Detached run = runDetached({"-c", mount.folder(), "ann", "mercury"});
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.errors;
+  EXPECT_EQ(count(asReport(run.output), "\tSubject:\tsubject "), 300u);
+}
+
 // With a standard stream closed, the helper's pipe does not take its number,
 // here or in the helper, where /dev/null would take its place.
 TEST(FolderOffTheDisks, TheHelpersPipeTakesNoStandardStreamsNumber) {
