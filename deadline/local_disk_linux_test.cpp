@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -14,6 +16,18 @@
 #include "tests/temp_folder.h"
 
 namespace {
+
+// Whether paths can be resolved from the caches alone here: not under
+// valgrind, which does not know openat2, nor before Linux 5.6.
+bool cachesCanBeAsked() {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_CACHED;
+  long fd = syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
+  if (fd < 0) return false;
+  close(static_cast<int>(fd));
+  return true;
+}
 
 struct PlaceCase {
   const char* what;
@@ -41,6 +55,7 @@ const PlaceCase PLACE_CASES[] = {
 };
 
 TEST(LocalDisk, EveryPathThatExistsIsAskedOfTheCachesAlone) {
+  if (!cachesCanBeAsked()) GTEST_SKIP() << "the kernel's caches cannot be asked alone here";
   for (const PlaceCase& c : PLACE_CASES) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
@@ -61,6 +76,7 @@ TEST(LocalDisk, EveryPathThatExistsIsAskedOfTheCachesAlone) {
 // A file system in memory has no block device: only its mount's type, as
 // the kernel names it, says that it answers.
 TEST(LocalDisk, AFolderInMemoryIsOnThisMachine) {
+  if (!cachesCanBeAsked()) GTEST_SKIP() << "the kernel's caches cannot be asked alone here";
   struct statfs memory {};
   if (statfs("/dev/shm", &memory) != 0 || memory.f_type != TMPFS_MAGIC) {
     GTEST_SKIP() << "no tmpfs at /dev/shm";
