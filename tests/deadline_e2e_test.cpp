@@ -284,9 +284,25 @@ std::vector<std::string> descriptorsOf(pid_t pid) {
   return targets;
 }
 
+// The soft and the hard limit of the process's address space, as the kernel
+// shows them ("unlimited" or bytes).
+std::pair<std::string, std::string> addressLimits(pid_t pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  std::string line;
+  while (std::getline(limits, line)) {
+    if (!line.starts_with("Max address space")) continue;
+    std::istringstream fields(line.substr(std::string("Max address space").size()));
+    std::string soft;
+    std::string hard;
+    fields >> soft >> hard;
+    return {soft, hard};
+  }
+  return {};
+}
+
 // Seen from outside while the summary waits: the process that shows the
 // report and the helper that reads the folder are both confined, on every
-// thread.
+// thread, and the helper's address space is bounded, soft and hard.
 TEST(FolderStopsAnswering, BothProcessesAreConfined) {
   if (!TARNIC_CONFINED) GTEST_SKIP() << "this build does not confine the program";
   TempFolder source;
@@ -299,6 +315,12 @@ TEST(FolderStopsAnswering, BothProcessesAreConfined) {
   ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, 10000)) << session->screen();
   std::vector<pid_t> processes = childrenOf(session->pid());
   ASSERT_EQ(processes.size(), 1u) << "no helper reads the folder";
+  if (TARNIC_ADDRESS_LIMIT) {
+    auto [soft, hard] = addressLimits(processes.front());
+    EXPECT_NE(soft, "unlimited");
+    EXPECT_FALSE(soft.empty());
+    EXPECT_EQ(soft, hard);
+  }
   processes.push_back(session->pid());
   for (pid_t pid : processes) {
     std::vector<std::string> privileges = threadsField(pid, "NoNewPrivs");
