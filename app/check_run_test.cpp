@@ -448,6 +448,7 @@ struct HandedCase {
   RunResult result;
   std::string errorLine;  // empty: none
   bool summaryShown;
+  StuckCall stuck = {FolderCall::reading, "0002.CNM"};
 };
 
 void PrintTo(const HandedCase& c, std::ostream* out) {
@@ -462,6 +463,17 @@ const HandedCase HANDED_CASES[] = {
      "tarnic: " + HANDED_PATH +
          ": no answer for 5 s while reading 0002.CNM; the report ends here\n",
      true},
+    // However the helper behaves: it showed no call, or the message took
+    // six deadlines in all.
+    {"noCallShown", 1, ReadingEnd::noAnswer, false, RunResult::incomplete,
+     "tarnic: " + HANDED_PATH +
+         ": no answer for 5 s, and the process reading the folder showed no call; the report "
+         "ends here\n",
+     true, StuckCall{FolderCall::listing, "", false, 1}},
+    {"wholeMessage", 1, ReadingEnd::noAnswer, false, RunResult::incomplete,
+     "tarnic: " + HANDED_PATH +
+         ": no answer for 30 s while opening 0002.CNM; the report ends here\n",
+     true, StuckCall{FolderCall::openingMessage, "0002.CNM", true, 6}},
     {"helperLost", 2, ReadingEnd::readerLost, false, RunResult::incomplete,
      "tarnic: " + HANDED_PATH +
          ": the process reading the folder ended before it had finished; the report ends here\n",
@@ -495,9 +507,7 @@ TEST_P(HandedOver, TheReportEndsAsTheHandOverDoes) {
   context.startWatch = [&](std::function<void()>) { return touched = true; };
   context.errors = &errors;
   context.startHelper = [&](const HelperReading&) {
-    return HelperMessages{std::make_unique<ScriptedSource>(
-                              c.count, c.end, StuckCall{FolderCall::reading, "0002.CNM"}),
-                          -1};
+    return HelperMessages{std::make_unique<ScriptedSource>(c.count, c.end, c.stuck), -1};
   };
   CheckOptions options;
   options.hideWhenEmpty = c.hide;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/mbox_messages.h"
+#include "helper/folder_helper.h"
 #include "mailfolder/watched_folder.h"
 
 namespace {
@@ -80,19 +81,29 @@ class WatchedSource : public MessageSource {
 std::unique_ptr<MessageSource> readMail(const std::string& mailPath, bool countOnly,
                                         RunContext& context, const ReadingPlace& place) {
   MailStore store = openWatchedStore(context.openStore, mailPath);
+  bool inHelper = place.board != nullptr;
+  const auto& confineHere = inHelper ? context.confineHelper : context.confine;
   auto confine = [&](const FolderDescriptors& mail) {
-    if (context.confine) context.confine(mail, place.keep);
+    if (confineHere) confineHere(mail, place.keep);
     if (place.watch != nullptr) place.watch->confineWatchingThread();
   };
   if (store.mbox != nullptr) {
     std::uint64_t size = store.mbox->size();
     auto messages = std::make_unique<MboxMessages>(std::move(store.mbox), !countOnly);
     if (!messages->holdsMail()) return messages;
-    confine(FolderDescriptors{messages->descriptor()});
+    // Here the mbox gets a rule of its own, as a folder would; a helper may
+    // read nothing else, and is given it as one file.
+    FolderDescriptors mail;
+    if (inHelper) {
+      mail.linkedFiles.push_back(messages->descriptor());
+    } else {
+      mail.folder = messages->descriptor();
+    }
+    confine(mail);
     // A large mbox on this machine's disks, where no read hangs, has its
     // bodies scanned by threads besides this one, which reads the headers.
     const ReadAheadPlan& plan = context.readAhead;
-    if (place.onLocalDisk && place.board == nullptr && size >= SCANNED_MBOX && plan.readers > 0) {
+    if (place.onLocalDisk && !inHelper && size >= SCANNED_MBOX && plan.readers > 0) {
       std::size_t threads =
           std::min({std::max<std::size_t>(plan.cpus(), 1) - 1, plan.readers, MBOX_SCANNERS});
       if (threads > 0) messages->scanWith(threads, plan.startThread);
@@ -107,18 +118,15 @@ std::unique_ptr<MessageSource> readMail(const std::string& mailPath, bool countO
     return names;
   }
   ReadAheadPlan plan = context.readAhead;
-  if (place.board != nullptr) {
-    // The deadline is the other process's to keep; a read here never holds
-    // back entries that readers have ready.
-    plan.deadline.reset();
-    plan.helpWhileWaiting = false;
-    plan.board = place.board;
-  } else {
-    plan.deadline = context.deadline;
-    // A folder on this machine's disks answers or fails: this thread may
-    // read ahead too.
-    plan.helpWhileWaiting = plan.helpWhileWaiting || place.onLocalDisk;
+  if (inHelper) {
+    return readFolderInHelper(std::move(store.folder), std::move(plan),
+                              HelperSide{place.board, place.keep}, context.confineHelper,
+                              context.confineThread);
   }
+  plan.deadline = context.deadline;
+  // A folder on this machine's disks answers or fails: this thread may read
+  // ahead too.
+  plan.helpWhileWaiting = plan.helpWhileWaiting || place.onLocalDisk;
   // Starts no reader yet: they come with the first message read.
   auto messages = std::make_unique<ReadAhead>(std::move(store.folder), std::move(plan));
   if (messages->hasNext()) confine(folder);

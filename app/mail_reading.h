@@ -41,6 +41,11 @@ struct RunContext {
   // reads. Mail without messages never calls it, nor a count that opens no
   // message. May be empty.
   std::function<void(const FolderDescriptors& mail, std::span<const int> keep)> confine = nullptr;
+  // In a helper process that reads the mail for this one, the same: it may
+  // then read the mail alone (the folder, its subfolders and the files links
+  // among its names lead to) and start no thread. May be empty.
+  std::function<void(const FolderDescriptors& mail, std::span<const int> keep)> confineHelper =
+      nullptr;
   // What `keep` holds where the mail is read in this process (the terminal);
   // a helper keeps its own instead.
   std::vector<int> keptHere = {};

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "console/keyboard.h"
 #include "deadline/local_disk.h"
 #include "helper/read_in_helper.h"
+#include "mailfolder/maildir.h"
 #include "sandbox/sandbox.h"
 
 namespace {
@@ -83,6 +85,18 @@ std::string mhProfilePath() {
   return std::string(home) + "/.mh_profile";
 }
 
+// The helper reads beneath the folder and its subfolders only, wherever
+// their links lead, and the files that links among its names lead to (an
+// mbox is one such file).
+void confineHelperToMail(const FolderDescriptors& mail, std::span<const int> kept) {
+  std::vector<int> keep(kept.begin(), kept.end());
+  const int folders[] = {mail.folder, mail.alsoKept[0], mail.alsoKept[1]};
+  keep.insert(keep.end(), std::begin(folders), std::end(folders));
+  keep.insert(keep.end(), mail.linkedFiles.begin(), mail.linkedFiles.end());
+  closeDescriptorsExcept(keep);
+  confineHelperProcess(folders, mail.linkedFiles);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,10 +132,12 @@ int main(int argc, char** argv) {
       [&mhProfile](const std::string& path) { return openMailStore(path, mhProfile); }};
   context.deadline = deadlineFromEnvironment();
   context.confine = confineToMail;
+  context.confineHelper = confineHelperToMail;
   if (keys >= 0) context.keptHere = {keys};
   context.confineThread = [] { (void)confineCallingThread(); };
   // Asked once: whether the mail gets a helper, and whether it is watched.
-  bool onLocalDisk = folderOnLocalDisk(arguments.mailPath);
+  // A Maildir's new/ and cur/ are asked about too: either may lead elsewhere.
+  bool onLocalDisk = onLocalDisks(maildirPaths(arguments.mailPath, '/'));
   context.onLocalDisk = [onLocalDisk](const std::string&) { return onLocalDisk; };
   context.startHelper = readInHelper;
   // From then on this process only writes, reads keys and the helper's pipe;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "console/descriptor_output.h"
 #include "helper/handover.h"
@@ -24,7 +25,7 @@ void unmark(int mark) {
   if (mark >= 0) unmarkFolderRead(mark);
 }
 
-// Hands over the number of messages only, in the end record.
+// Hands over the number of messages only, in the count record.
 [[noreturn]] void serveCount(MessageSource& messages, int output, int mark) {
   std::uint64_t count = messages.countRest();
   std::string bytes;
@@ -35,9 +36,7 @@ void unmark(int mark) {
 
 }  // namespace
 
-void serveFolder(const HelperReading& reading, const std::string& folderKey, CallBoard& board,
-                 int output) {
-  int mark = markFolderRead(folderKey);
+void serveFolder(const HelperReading& reading, int mark, CallBoard& board, int output) {
   CallRecord record;
   record.showOn(&board);
   CallRecord::Use use(record);
@@ -56,6 +55,6 @@ void serveFolder(const HelperReading& reading, const std::string& folderKey, Cal
   bytes.clear();
   unmark(mark);
   appendEndRecord(bytes, count);
-  // The folder and the readers are left as they are: the process ends here.
+  // The mail and the readers are left as they are: the process ends here.
   _exit(handOver(output, bytes) ? 0 : 1);
 }

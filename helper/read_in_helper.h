@@ -18,7 +18,8 @@
 #include "readahead/message_source.h"
 
 // What the reading in the helper is given: the board its calls are shown on
-// (by readers too), and the descriptors its confinement must keep.
+// (by readers too), and the descriptors its confinement must keep besides
+// the mail's.
 struct HelperSide {
   CallBoard* board = nullptr;
   std::span<const int> keep;
@@ -32,7 +33,8 @@ struct HelperReading {
   // summary before it.
   bool countOnly = false;
   // In the helper: opens the mail and gives its messages, confining the
-  // helper right before the first is read.
+  // helper right before the first is read, once every thread it uses has
+  // started (it may start none after).
   std::function<std::unique_ptr<MessageSource>(const HelperSide& side)> openSource;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "helper/folder_helper.h"
 #include "mailfolder/watched_folder.h"
 #include "readahead/read_ahead.h"
 #include "tests/test_doubles.h"
@@ -58,11 +59,11 @@ HelperReading readingOf(int count, std::function<void(int)> act, ThreadStarter s
   reading.openSource = [count, act, starter](const HelperSide& side) {
     ReadAheadPlan plan = forcedReaders(4, 16);
     plan.startThread = starter;
-    plan.board = side.board;
     auto open = [count, act](const std::string&) -> std::unique_ptr<MailFolder> {
       return std::make_unique<MemoryFolder>(count, act);
     };
-    return std::make_unique<ReadAhead>(openWatchedFolder(open, "memory"), std::move(plan));
+    return readFolderInHelper(openWatchedFolder(open, "memory"), std::move(plan), side, nullptr,
+                              nullptr);
   };
   reading.deadline = 2s;
   return reading;

@@ -17,3 +17,7 @@ void closeMessage(int fd);
 // system allows that only to the file's owner (and where it has no such
 // request, to nobody): otherwise reading goes on as before.
 void keepAccessTime(int fd);
+
+// What the name leads to, open for nothing but a confinement's rule (its
+// status can be asked); -1 where the system has no such opening.
+int openTargetForRule(int folder, const char* name);

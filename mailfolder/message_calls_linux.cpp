@@ -24,3 +24,7 @@ void closeMessage(int fd) {
 void keepAccessTime(int fd) {
   (void)fcntl(fd, F_SETFL, O_NOATIME);
 }
+
+int openTargetForRule(int folder, const char* name) {
+  return openat(folder, name, O_PATH | O_CLOEXEC);
+}

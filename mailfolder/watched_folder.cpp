@@ -55,6 +55,7 @@ class WatchedFolder : public MailFolder {
   FolderDescriptors descriptors() const override { return folder_->descriptors(); }
   MessageFormat format() const override { return folder_->format(); }
   bool readMailText() const override { return folder_->readMailText(); }
+  void keepLinkedFiles() override { folder_->keepLinkedFiles(); }
 
   void closeSearch() override {
     Marked call(FolderCall::closingFolder);
