@@ -12,7 +12,7 @@ namespace {
 // Ranges scanned ahead of the one the reader is in.
 constexpr std::uint64_t AHEAD = 8;
 // What a scan reads at a time.
-constexpr std::size_t SCAN_BLOCK = 128 * 1024;
+constexpr std::size_t SCAN_BLOCK = std::size_t{128} * 1024;
 // Bytes before a place that say whether an empty line ends there ("\n\r\n"),
 // and after it, "From ".
 constexpr std::size_t BEFORE = 3;
