@@ -27,8 +27,8 @@ class MailFolder {
  public:
   virtual ~MailFolder() = default;
   // The next new-mail file's name, in the order the file system lists them
-  // (a Maildir's relative to it, as "new/<name>"); false when none is left or
-  // the search failed.
+  // (a Maildir's relative to it, as "new/<name>", on Windows "new\<name>");
+  // false when none is left or the search failed.
   virtual bool nextMessage(std::string& name) = 0;
   // Opens a found file for reading without waiting on it; nullptr when it
   // cannot be opened or is no longer a regular file. Safe to call from several

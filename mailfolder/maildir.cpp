@@ -26,3 +26,47 @@ std::vector<std::string> maildirPaths(const std::string& mailPath, char separato
   }
   return paths;
 }
+
+namespace {
+
+std::string_view subfolderName(MaildirSubfolder subfolder) {
+  return subfolder == MaildirSubfolder::fresh ? MAILDIR_NEW : MAILDIR_CUR;
+}
+
+}  // namespace
+
+bool Maildir::mayBeMessage(MaildirSubfolder subfolder, std::string_view file) const {
+  if (file.empty() || file.front() == '.') return false;
+  if (subfolder != MaildirSubfolder::current) return true;
+  for (char separator : infoSeparators_) {
+    if (isFlaggedRead(file, separator)) return false;
+  }
+  return true;
+}
+
+bool Maildir::nextMessage(std::string& name) {
+  std::string file;
+  while (searched_ < 2) {
+    auto subfolder = searched_ == 0 ? MaildirSubfolder::fresh : MaildirSubfolder::current;
+    while (nextEntry(subfolder, file)) {
+      // The name's rules first: they cost nothing, while telling a file may
+      // ask the file system.
+      if (!mayBeMessage(subfolder, file) || !lastEntryIsFile(subfolder)) continue;
+      name.assign(subfolderName(subfolder)).append(1, separator_).append(file);
+      return true;
+    }
+    ++searched_;
+  }
+  return false;
+}
+
+std::unique_ptr<MessageFile> Maildir::openMessage(const std::string& name) {
+  for (auto subfolder : {MaildirSubfolder::fresh, MaildirSubfolder::current}) {
+    std::string_view sub = subfolderName(subfolder);
+    std::string_view view = name;
+    if (view.size() > sub.size() + 1 && view.starts_with(sub) && view[sub.size()] == separator_) {
+      return openEntry(subfolder, name.substr(sub.size() + 1));
+    }
+  }
+  return nullptr;
+}

@@ -1,8 +1,7 @@
 // A Maildir on POSIX: readdir(3) over "new", then over "cur", each opened
 // when the folder is, so that both stay usable once the process is confined.
-// Names are handed out relative to the Maildir ("new/<name>") and opened
-// relative to their subfolder; the Maildir itself is the descriptor that
-// confinement gives a rule.
+// Names are opened relative to their subfolder; the Maildir itself is the
+// descriptor that confinement gives a rule.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,15 +15,13 @@ namespace {
 
 constexpr int SUBFOLDER_FLAGS = O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC;
 
-// "new/" and "cur/": the prefix of the names handed out.
-constexpr std::size_t PREFIX = 4;
-
-class PosixMaildir : public MailFolder {
+class PosixMaildir : public Maildir {
  public:
   // Owns the three descriptors. A subfolder whose search cannot start lists
   // nothing.
   PosixMaildir(int root, int fresh, int current)
-      : root_(root),
+      : Maildir('/', ":"),
+        root_(root),
         fresh_(fdopendir(fresh)),
         current_(fdopendir(current)),
         freshFd_(fresh),
@@ -39,50 +36,35 @@ class PosixMaildir : public MailFolder {
     closeLinked(linked_);
   }
 
-  bool nextMessage(std::string& name) override {
-    if (fresh_ != nullptr && next(fresh_, freshFd_, false, name)) {
-      name.replace(0, 0, "new/");
-      return true;
-    }
-    if (current_ != nullptr && next(current_, currentFd_, true, name)) {
-      name.replace(0, 0, "cur/");
-      return true;
-    }
-    return false;
-  }
-
-  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    if (name.size() <= PREFIX) return nullptr;
-    int folder = name.compare(0, PREFIX, "new/") == 0   ? freshFd_
-                 : name.compare(0, PREFIX, "cur/") == 0 ? currentFd_
-                                                        : -1;
-    if (folder < 0) return nullptr;
-    return openMessageFile(folder, name.c_str() + PREFIX);
-  }
-
   int descriptor() const override { return root_; }
   FolderDescriptors descriptors() const override {
     return {root_, {freshFd_, currentFd_}, linked_};
   }
   void keepLinkedFiles() override { keepLinks_ = true; }
-  MessageFormat format() const override { return MessageFormat::internet; }
 
   void closeSearch() override { closeAll(); }
 
  private:
-  // The next regular, not hidden file of one subfolder; in "cur" only one
-  // that is neither seen nor trashed. At its end the subfolder's search is
-  // over, and the rest of the search goes on in the next.
-  bool next(DIR*& dir, int fd, bool skipRead, std::string& name) {
-    while (const dirent* entry = readdir(dir)) {
-      std::string_view found = entry->d_name;
-      if (found.front() == '.') continue;
-      if (skipRead && isFlaggedRead(found, ':')) continue;
-      if (!isRegularFile(fd, *entry, keepLinks_ ? &linked_ : nullptr)) continue;
-      name.assign(found);
-      return true;
-    }
-    return false;
+  bool nextEntry(MaildirSubfolder subfolder, std::string& file) override {
+    DIR* dir = subfolder == MaildirSubfolder::fresh ? fresh_ : current_;
+    if (dir == nullptr) return false;
+    entry_ = readdir(dir);
+    if (entry_ == nullptr) return false;
+    file.assign(entry_->d_name);
+    return true;
+  }
+
+  bool lastEntryIsFile(MaildirSubfolder subfolder) override {
+    return isRegularFile(folderOf(subfolder), *entry_, keepLinks_ ? &linked_ : nullptr);
+  }
+
+  std::unique_ptr<MessageFile> openEntry(MaildirSubfolder subfolder,
+                                         const std::string& file) override {
+    return openMessageFile(folderOf(subfolder), file.c_str());
+  }
+
+  int folderOf(MaildirSubfolder subfolder) const {
+    return subfolder == MaildirSubfolder::fresh ? freshFd_ : currentFd_;
   }
 
   void closeAll() {
@@ -96,6 +78,7 @@ class PosixMaildir : public MailFolder {
   int root_;  // for confinement's rule; -1 once closed
   DIR* fresh_;
   DIR* current_;  // the searches: one thread only; null once closed
+  const dirent* entry_ = nullptr;
   int freshFd_;
   int currentFd_;  // for opening, from any thread
   bool keepLinks_ = false;

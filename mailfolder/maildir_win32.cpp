@@ -1,6 +1,5 @@
 // A Maildir on Windows: FindFirstFileW on "new\*", then on "cur\*", passing
-// over directories, hidden and system files and names that start with ".".
-// Names are handed out relative to the Maildir ("new\<name>"). Windows names
+// over directories, hidden and system files. Windows names
 // cannot hold ":", so tools there write the info part after "!" instead:
 // both count.
 #include <windows.h>
@@ -25,62 +24,49 @@ std::wstring wide(std::string_view name) {
   return std::wstring(name.begin(), name.end());
 }
 
-class WindowsMaildir : public MailFolder {
+class WindowsMaildir : public Maildir {
  public:
-  explicit WindowsMaildir(std::wstring root) : root_(std::move(root)) {}
+  explicit WindowsMaildir(std::wstring root) : Maildir('\\', ":!"), root_(std::move(root)) {}
   WindowsMaildir(const WindowsMaildir&) = delete;
   WindowsMaildir& operator=(const WindowsMaildir&) = delete;
   ~WindowsMaildir() override { endSearch(); }
 
-  bool nextMessage(std::string& name) override {
-    while (subfolder_ < 2) {
-      if (found(name)) return true;
-      endSearch();
-      ++subfolder_;
-    }
-    return false;
-  }
-
-  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    return openWindowsMessage(pathInFolder(root_, toWide(name)));
-  }
-
-  MessageFormat format() const override { return MessageFormat::internet; }
-
  private:
-  // The next file of the subfolder being searched, its search started on the
-  // first call; false at its end.
-  bool found(std::string& name) {
-    std::string_view sub = subfolder_ == 0 ? MAILDIR_NEW : MAILDIR_CUR;
-    while (true) {
-      if (search_ == INVALID_HANDLE_VALUE) {
-        if (started_) return false;
-        started_ = true;
-        std::wstring pattern = pathInFolder(pathInFolder(root_, wide(sub)), L"*");
-        search_ = FindFirstFileW(pattern.c_str(), &found_);
-        if (search_ == INVALID_HANDLE_VALUE) return false;
-      } else if (!FindNextFileW(search_, &found_)) {
-        return false;
-      }
-      if ((found_.dwFileAttributes & NOT_COUNTED) != 0 || found_.cFileName[0] == L'.') continue;
-      std::string file = toUtf8(found_.cFileName);
-      if (subfolder_ == 1 && (isFlaggedRead(file, ':') || isFlaggedRead(file, '!'))) continue;
-      name.assign(sub).append("\\").append(file);
-      return true;
+  bool nextEntry(MaildirSubfolder subfolder, std::string& file) override {
+    if (search_ == INVALID_HANDLE_VALUE) {
+      std::wstring pattern = pathInFolder(subfolderPath(subfolder), L"*");
+      search_ = FindFirstFileW(pattern.c_str(), &found_);
+      if (search_ == INVALID_HANDLE_VALUE) return false;
+    } else if (!FindNextFileW(search_, &found_)) {
+      endSearch();
+      return false;
     }
+    file = toUtf8(found_.cFileName);
+    return true;
+  }
+
+  bool lastEntryIsFile(MaildirSubfolder) override {
+    return (found_.dwFileAttributes & NOT_COUNTED) == 0;
+  }
+
+  std::unique_ptr<MessageFile> openEntry(MaildirSubfolder subfolder,
+                                         const std::string& file) override {
+    return openWindowsMessage(pathInFolder(subfolderPath(subfolder), toWide(file)));
+  }
+
+  std::wstring subfolderPath(MaildirSubfolder subfolder) const {
+    return pathInFolder(root_,
+                        wide(subfolder == MaildirSubfolder::fresh ? MAILDIR_NEW : MAILDIR_CUR));
   }
 
   void endSearch() {
     if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
     search_ = INVALID_HANDLE_VALUE;
-    started_ = false;
   }
 
   std::wstring root_;
-  HANDLE search_ = INVALID_HANDLE_VALUE;
+  HANDLE search_ = INVALID_HANDLE_VALUE;  // the subfolder being searched
   WIN32_FIND_DATAW found_{};
-  int subfolder_ = 0;  // 0: new, 1: cur, 2: done
-  bool started_ = false;
 };
 
 bool holdsCurAndTmp(const std::wstring& root) {
