@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "headers/internet_headers.h"
+
 namespace {
 
 constexpr std::uint8_t SUMMARY = 1;
@@ -9,6 +11,10 @@ constexpr std::uint8_t END = 2;
 constexpr std::uint8_t COUNT = 3;
 // Type, three pad bytes, the message number or count, three value lengths.
 constexpr std::size_t HEADER = 1 + 3 + 4 + 3 * 2;
+
+// The header readers bound every value, so no summary holds one the reader
+// here refuses.
+static_assert(FIELD_LIMIT <= HANDED_VALUE && LINE_BUFFER_SIZE <= HANDED_VALUE);
 
 void putNumber(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -24,15 +30,6 @@ std::uint64_t getNumber(std::string_view in, std::size_t at, int bytes) {
   return value;
 }
 
-// At most HANDED_VALUE bytes, not ending inside a UTF-8 sequence that the cut
-// would break.
-std::string_view bounded(std::string_view value) {
-  if (value.size() <= HANDED_VALUE) return value;
-  std::size_t end = HANDED_VALUE;
-  while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
-  return value.substr(0, end);
-}
-
 void appendHeader(std::string& out, std::uint8_t type, std::uint32_t number,
                   const std::array<std::string_view, 3>& values) {
   out.push_back(static_cast<char>(type));
@@ -44,8 +41,7 @@ void appendHeader(std::string& out, std::uint8_t type, std::uint32_t number,
 }  // namespace
 
 void appendSummaryRecord(std::string& out, std::uint32_t number, const MessageSummary& summary) {
-  std::array<std::string_view, 3> values = {bounded(summary.date), bounded(summary.subject),
-                                            bounded(summary.from)};
+  std::array<std::string_view, 3> values = {summary.date, summary.subject, summary.from};
   appendHeader(out, SUMMARY, number, values);
   for (std::string_view value : values) out.append(value);
 }
@@ -100,7 +96,7 @@ HandoverReader::Result HandoverReader::next(MessageSummary& summary) {
   ++expected_;
   at_ += at;
   // Consumed bytes are dropped once they make up most of the buffer.
-  if (at_ > 65536 && at_ * 2 > buffer_.size()) {
+  if (at_ > COMPACTED_PAST && at_ * 2 > buffer_.size()) {
     buffer_.erase(0, at_);
     at_ = 0;
   }

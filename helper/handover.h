@@ -13,7 +13,7 @@
 
 #include "headers/message_headers.h"
 
-// The longest value a record carries; a longer one is cut, at a character.
+// The longest value a record carries; the header readers' values are shorter.
 constexpr std::size_t HANDED_VALUE = 4096;
 
 // Appends the record of message `number` (from 0) to `out`.
@@ -41,6 +41,11 @@ class HandoverReader {
   Result next(MessageSummary& summary);
   std::uint32_t handedOver() const { return expected_; }
   std::uint32_t counted() const { return counted_; }
+  // The bytes held: those not yet read, and those read since the buffer was
+  // last compacted, which it is once more than COMPACTED_PAST were read and
+  // they are most of it.
+  std::size_t heldBytes() const { return buffer_.size(); }
+  static constexpr std::size_t COMPACTED_PAST = 65536;
 
  private:
   Result settle(Result result);

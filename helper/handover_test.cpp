@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,17 +38,44 @@ TEST(Handover, RecordsArriveInOrderHoweverTheBytesAreSplit) {
   }
 }
 
-TEST(Handover, AValueLongerThanTheBoundIsCutAtACharacter) {
-  MessageSummary summary{std::string(HANDED_VALUE - 1, 'a') + "\xC3\xA9zz", "s", ""};
+// A long hand-over (a few hundred messages of a network folder) is held in
+// a buffer no bigger than twice the bytes read between compactions and a
+// chunk, and no record is lost or changed where the buffer is compacted,
+// whatever record the cut falls in.
+TEST(Handover, ALongHandOverIsHeldInABoundedBuffer) {
+  auto summaryAt = [](int n) {
+    return MessageSummary{"day " + std::to_string(n), std::string(300 + n % 7, 's'),
+                          "from " + std::to_string(n)};
+  };
+  constexpr int COUNT = 600;  // well past COMPACTED_PAST bytes of records
   std::string bytes;
-  appendSummaryRecord(bytes, 0, summary);
-  HandoverReader reader;
-  reader.feed(bytes);
-  MessageSummary got;
-  ASSERT_EQ(reader.next(got), Result::summary);
-  EXPECT_EQ(got.date, std::string(HANDED_VALUE - 1, 'a'));
-  EXPECT_EQ(got.subject, "s");
-  EXPECT_EQ(got.from, "");
+  for (int n = 0; n < COUNT; ++n)
+    appendSummaryRecord(bytes, static_cast<std::uint32_t>(n), summaryAt(n));
+  appendEndRecord(bytes, COUNT);
+  ASSERT_GT(bytes.size(), 2 * HandoverReader::COMPACTED_PAST);
+  for (std::size_t step : {std::size_t{997}, std::size_t{4096}}) {
+    HandoverReader reader;
+    MessageSummary summary;
+    Result last = Result::needMore;
+    int got = 0;
+    std::size_t mostHeld = 0;
+    bool compacted = false;
+    for (std::size_t at = 0; at < bytes.size(); at += step) {
+      std::size_t before = reader.heldBytes();
+      reader.feed(std::string_view(bytes).substr(at, step));
+      while ((last = reader.next(summary)) == Result::summary) {
+        ASSERT_EQ(summary, summaryAt(got)) << step;
+        ++got;
+      }
+      ASSERT_NE(last, Result::broken) << step;
+      if (reader.heldBytes() < before) compacted = true;
+      mostHeld = std::max(mostHeld, reader.heldBytes());
+    }
+    EXPECT_EQ(last, Result::end) << step;
+    EXPECT_EQ(got, COUNT) << step;
+    EXPECT_TRUE(compacted) << step;
+    EXPECT_LE(mostHeld, 2 * (HandoverReader::COMPACTED_PAST + step)) << step;
+  }
 }
 
 // Bytes a helper gone wrong (or taken over) might send: none is believed,
