@@ -38,25 +38,6 @@ enum class Stop {
   closingFolder
 };
 
-// Opened once, by the test, after the check has ended without the stuck call.
-class Latch {
- public:
-  void wait() {
-    std::unique_lock lock(mutex_);
-    opened_.wait(lock, [this] { return open_; });
-  }
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
-
 std::string messageBytes(int n) {
   std::string s = std::to_string(n);
   return "Date:          d" + s + "\nSubject:       s" + s + "\nFrom:          f" + s + "\nX-\n";
@@ -96,62 +77,54 @@ struct Latches {
   std::thread::id watchConfinedOn;
 };
 
-class StallingFolder : public MailFolder {
- public:
-  StallingFolder(Script script, std::shared_ptr<Latches> latches)
-      : script_(script), latches_(std::move(latches)) {}
-  ~StallingFolder() override { call(Stop::closingFolder, 0); }
-
-  bool nextMessage(std::string& name) override {
-    call(Stop::listing, listed_);
-    if (listed_ == script_.messages) return false;
-    name = std::to_string(++listed_) + ".CNM";
-    return true;
+// A call on the scripted folder: it stops answering where the script says
+// (for `release`), and otherwise takes the script's time.
+void stallingCall(const Script& script, Latches& latches, Stop what, int message) {
+  if (what == script.stop && message == script.at) {
+    if (script.reachesElsewhere) CallRecord::beforeReachingElsewhere();
+    latches.reached.open();
+    latches.release.wait();
   }
+  if (script.eachCall > 0ms) std::this_thread::sleep_for(script.eachCall);
+}
 
-  std::unique_ptr<MessageFile> openMessage(const std::string& name) override;
-  void call(Stop what, int message) {
-    if (what == script_.stop && message == script_.at) {
-      if (script_.reachesElsewhere) CallRecord::beforeReachingElsewhere();
-      latches_->reached.open();
-      latches_->release.wait();
+// Messages 1.CNM ... that stop answering as `script` says.
+std::unique_ptr<MailFolder> stallingFolder(const Script& script, std::shared_ptr<Latches> latches) {
+  std::vector<ScriptedFolder::Message> messages;
+  for (int n = 1; n <= script.messages; ++n) {
+    messages.push_back({std::to_string(n) + ".CNM", messageBytes(n)});
+  }
+  auto folder = std::make_unique<ScriptedFolder>(std::move(messages));
+  folder->cue = [script, latches](ScriptedCall call, std::size_t index, const std::string&) {
+    int message = static_cast<int>(index) + 1;
+    switch (call) {
+      case ScriptedCall::listing:
+        stallingCall(script, *latches, Stop::listing, static_cast<int>(index));
+        break;
+      case ScriptedCall::listed:
+        break;
+      case ScriptedCall::openingMessage:
+        if (message == 1) {
+          latches->bothAtFirstOpen = latches->processConfined && latches->watchConfined;
+        }
+        if (script.openingReachesElsewhere && message == script.at) {
+          CallRecord::beforeReachingElsewhere();
+        }
+        stallingCall(script, *latches, Stop::openingMessage, message);
+        break;
+      case ScriptedCall::reading:
+        stallingCall(script, *latches, Stop::reading, message);
+        break;
+      case ScriptedCall::closingMessage:
+        stallingCall(script, *latches, Stop::closingMessage, message);
+        break;
+      case ScriptedCall::closingFolder:
+        stallingCall(script, *latches, Stop::closingFolder, 0);
+        break;
     }
-    if (script_.eachCall > 0ms) std::this_thread::sleep_for(script_.eachCall);
-  }
-
- private:
-  Script script_;
-  std::shared_ptr<Latches> latches_;
-  int listed_ = 0;
-};
-
-class StallingFile : public MessageFile {
- public:
-  StallingFile(StallingFolder& folder, int message)
-      : folder_(folder), message_(message), bytes_(messageBytes(message)), file_(bytes_) {}
-  ~StallingFile() override { folder_.call(Stop::closingMessage, message_); }
-  long read(char* buffer, std::size_t size) override {
-    folder_.call(Stop::reading, message_);
-    return file_.read(buffer, size);
-  }
-
- private:
-  StallingFolder& folder_;
-  int message_;
-  std::string bytes_;
-  MemoryMessageFile file_;
-};
-
-std::unique_ptr<MessageFile> StallingFolder::openMessage(const std::string& name) {
-  int message = std::stoi(name);
-  if (message == 1) {
-    latches_->bothAtFirstOpen = latches_->processConfined && latches_->watchConfined;
-  }
-  if (script_.openingReachesElsewhere && message == script_.at) {
-    CallRecord::beforeReachingElsewhere();
-  }
-  call(Stop::openingMessage, message);
-  return std::make_unique<StallingFile>(*this, message);
+    return true;
+  };
+  return folder;
 }
 
 // Keys that take `thinking` before each answer, as a user at a prompt does.
@@ -214,12 +187,12 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
 
   void check() {
     SlowKeys slowKeys(keys, thinking);
-    RunContext context{
-        report, &slowKeys, loginMoment, [this](const std::string&) -> std::unique_ptr<MailFolder> {
-          std::unique_ptr<MailFolder> folder = std::make_unique<StallingFolder>(script, latches);
-          static_cast<StallingFolder&>(*folder).call(Stop::openingFolder, 0);
-          return folder;
-        }};
+    RunContext context{report, &slowKeys, loginMoment,
+                       [this](const std::string&) -> std::unique_ptr<MailFolder> {
+                         std::unique_ptr<MailFolder> folder = stallingFolder(script, latches);
+                         stallingCall(script, *latches, Stop::openingFolder, 0);
+                         return folder;
+                       }};
     context.readAhead = plan;
     context.deadline = DEADLINE;
     context.startWatch = [this](std::function<void()> work) {

@@ -24,30 +24,21 @@ enum class Change { removed, replacedByFifo };
 
 // The real folder search, with some files changed under it once listed, as
 // when the mail system takes a message away during the check.
-class ChangingFolder : public MailFolder {
- public:
-  ChangingFolder(std::unique_ptr<MailFolder> real, fs::path path,
-                 std::map<std::string, Change> changes)
-      : real_(std::move(real)), path_(std::move(path)), changes_(std::move(changes)) {}
-
-  bool nextMessage(std::string& name) override {
-    if (!real_->nextMessage(name)) return false;
-    auto change = changes_.find(name);
-    if (change != changes_.end()) {
-      fs::remove(path_ / name);
-      if (change->second == Change::replacedByFifo) mkfifo((path_ / name).c_str(), 0600);
+std::unique_ptr<MailFolder> changingFolder(std::unique_ptr<MailFolder> real, fs::path path,
+                                           std::map<std::string, Change> changes) {
+  auto folder = std::make_unique<ScriptedFolder>(std::move(real));
+  folder->cue = [path = std::move(path), changes = std::move(changes)](
+                    ScriptedCall call, std::size_t, const std::string& name) {
+    if (call != ScriptedCall::listed) return true;
+    auto change = changes.find(name);
+    if (change != changes.end()) {
+      fs::remove(path / name);
+      if (change->second == Change::replacedByFifo) mkfifo((path / name).c_str(), 0600);
     }
     return true;
-  }
-  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    return real_->openMessage(name);
-  }
-
- private:
-  std::unique_ptr<MailFolder> real_;
-  fs::path path_;
-  std::map<std::string, Change> changes_;
-};
+  };
+  return folder;
+}
 
 struct FolderCase {
   const char* name;
@@ -140,11 +131,11 @@ Report checkFolder(const FolderCase& c, const CheckOptions& options, const ReadA
   ScriptedKeys keys(screen, {' ', 'x', ' ', 'c'});
   {
     ConsoleStream report(screen);
-    RunContext context{
-        report, &keys, loginMoment, [&](const std::string& path) -> std::unique_ptr<MailFolder> {
-          std::unique_ptr<MailFolder> real = openMailFolder(path);
-          return std::make_unique<ChangingFolder>(std::move(real), folder.path(), changes);
-        }};
+    RunContext context{report, &keys, loginMoment,
+                       [&](const std::string& path) -> std::unique_ptr<MailFolder> {
+                         std::unique_ptr<MailFolder> real = openMailFolder(path);
+                         return changingFolder(std::move(real), folder.path(), changes);
+                       }};
     context.readAhead = plan;
     runCheck(options, CheckArguments{folder.str(), "ann", "mercury"}, context);
   }

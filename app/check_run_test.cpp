@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <optional>
 #include <regex>
 #include <vector>
@@ -14,39 +14,21 @@ namespace {
 
 constexpr int FAKE_FOLDER_DESCRIPTOR = 42;
 
-struct FakeMessage {
-  std::string name;
-  std::optional<std::string> bytes;  // nullopt: the file cannot be opened
-};
+using FakeMessage = ScriptedFolder::Message;
 
-class FakeFolder : public MailFolder {
- public:
-  // `opens`, if given, counts the files opened (readers open side by side).
-  explicit FakeFolder(std::vector<FakeMessage> messages, int* opens = nullptr)
-      : messages_(std::move(messages)), opens_(opens) {}
-  bool nextMessage(std::string& name) override {
-    if (next_ == messages_.size()) return false;
-    name = messages_[next_++].name;
-    return true;
+// `opens`, if given, counts the files opened (readers open side by side).
+std::unique_ptr<MailFolder> fakeFolder(std::vector<FakeMessage> messages,
+                                       std::atomic<int>* opens = nullptr) {
+  auto folder = std::make_unique<ScriptedFolder>(std::move(messages));
+  folder->folderDescriptor = FAKE_FOLDER_DESCRIPTOR;
+  if (opens != nullptr) {
+    folder->cue = [opens](ScriptedCall call, std::size_t, const std::string&) {
+      if (call == ScriptedCall::openingMessage) ++*opens;
+      return true;
+    };
   }
-  int descriptor() const override { return FAKE_FOLDER_DESCRIPTOR; }
-  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    if (opens_ != nullptr) {
-      std::lock_guard lock(opensMutex_);
-      ++*opens_;
-    }
-    for (const auto& m : messages_) {
-      if (m.name == name && m.bytes) return std::make_unique<MemoryMessageFile>(*m.bytes);
-    }
-    return nullptr;
-  }
-
- private:
-  std::vector<FakeMessage> messages_;
-  int* opens_;
-  std::mutex opensMutex_;
-  std::size_t next_ = 0;
-};
+  return folder;
+}
 
 std::string summaryLine(int count) {
   return "  " + std::to_string(count) + SUMMARY_PROMPT + "\n\n";
@@ -68,7 +50,7 @@ CheckedRun check(std::optional<std::vector<FakeMessage>> messages, CheckOptions 
                        [&](const std::string& path) -> std::unique_ptr<MailFolder> {
                          EXPECT_EQ(path, "/home/ann/newmail");
                          if (!messages) return nullptr;
-                         return std::make_unique<FakeFolder>(*messages);
+                         return fakeFolder(*messages);
                        }};
     context.readAhead = std::move(plan);
     EXPECT_EQ(runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context),
@@ -302,13 +284,13 @@ TEST_P(FailedWrite, EndsTheCheckWithoutReadingOrWaitingFurther) {
   const FailedWriteCase& c = GetParam();
   FailingSink screen(c.failAt);
   ScriptedKeys keys(screen, {});
-  int opens = 0;
+  std::atomic<int> opens{0};
   CheckOptions options;
   options.continuous = c.continuous;
   ConsoleStream report(screen);
   RunContext context{report, &keys, loginMoment,
                      [&](const std::string&) -> std::unique_ptr<MailFolder> {
-                       return std::make_unique<FakeFolder>(messages(c.messages), &opens);
+                       return fakeFolder(messages(c.messages), &opens);
                      }};
   // One message at a time, so that the opens counted are those the report
   // asked for; readers ahead of it stop within their window.
@@ -316,7 +298,7 @@ TEST_P(FailedWrite, EndsTheCheckWithoutReadingOrWaitingFurther) {
   runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
   EXPECT_TRUE(report.failed());
   EXPECT_EQ(report.error(), ENOSPC);
-  EXPECT_EQ(opens, c.opens);
+  EXPECT_EQ(opens.load(), c.opens);
   EXPECT_EQ(keys.shownAtWait.size(), c.waits);
 }
 
@@ -355,7 +337,7 @@ TEST(CheckRun, EachEntryGoesOutInOneWrite) {
       ConsoleStream report(screen);
       RunContext context{report, &keys, loginMoment,
                          [](const std::string&) -> std::unique_ptr<MailFolder> {
-                           return std::make_unique<FakeFolder>(messages(3));
+                           return fakeFolder(messages(3));
                          }};
       context.readAhead = readAheadOff();
       runCheck(c.options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
@@ -403,7 +385,7 @@ TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
       {"one message, hidden when empty", 1, true, 1}, {"enough messages for readers", 40, false, 1},
   };
   for (const Case& c : cases) {
-    int opens = 0;
+    std::atomic<int> opens{0};
     int confinements = 0;
     int opensWhenConfined = -1;
     int descriptorGiven = -1;
@@ -416,7 +398,7 @@ TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
       RunContext context{report, &keys, loginMoment,
                          [&](const std::string&) -> std::unique_ptr<MailFolder> {
                            if (!c.messages) return nullptr;
-                           return std::make_unique<FakeFolder>(messages(*c.messages), &opens);
+                           return fakeFolder(messages(*c.messages), &opens);
                          },
                          [&](const FolderDescriptors& folder, std::span<const int>) {
                            ++confinements;
@@ -432,7 +414,7 @@ TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
       runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
     }
     EXPECT_EQ(confinements, c.confinements) << c.what;
-    EXPECT_EQ(opens, c.messages.value_or(0)) << c.what;
+    EXPECT_EQ(opens.load(), c.messages.value_or(0)) << c.what;
     if (confinements == 0) continue;
     EXPECT_EQ(opensWhenConfined, 0) << c.what << ": a message was opened before";
     EXPECT_EQ(threadsWhenConfined, 0u) << c.what << ": a reader started before";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -31,51 +32,27 @@ enum class Stop { nowhere, listing, closingFolder };
 struct Shared {
   std::mutex mutex;
   std::condition_variable changed;
-  bool released = false;
-  int opened = 0;
-
-  void waitForRelease() {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [this] { return released; });
-  }
-  void release() {
-    std::lock_guard lock(mutex);
-    released = true;
-    changed.notify_all();
-  }
+  Latch release;
+  std::atomic<int> opened{0};
 };
 
 // Lists `names` (as a folder's own rules already chose them); stops answering
 // at the listing after `stopAt` names, or at its close.
-class ScriptedFolder : public MailFolder {
- public:
-  ScriptedFolder(std::vector<std::string> names, Stop stop, std::size_t stopAt,
-                 std::shared_ptr<Shared> shared)
-      : names_(std::move(names)), stop_(stop), stopAt_(stopAt), shared_(std::move(shared)) {}
-  ~ScriptedFolder() override {
-    if (stop_ == Stop::closingFolder) shared_->waitForRelease();
-  }
-
-  bool nextMessage(std::string& name) override {
-    if (stop_ == Stop::listing && listed_ == stopAt_) shared_->waitForRelease();
-    if (listed_ == names_.size()) return false;
-    name = names_[listed_++];
+std::unique_ptr<MailFolder> stoppingFolder(const std::vector<std::string>& names, Stop stop,
+                                           std::size_t stopAt, std::shared_ptr<Shared> shared) {
+  std::vector<ScriptedFolder::Message> messages;
+  for (const std::string& name : names) messages.push_back({name, "Subject:       s\nX-\n"});
+  auto folder = std::make_unique<ScriptedFolder>(std::move(messages));
+  folder->cue = [stop, stopAt, shared](ScriptedCall call, std::size_t index, const std::string&) {
+    if ((call == ScriptedCall::listing && stop == Stop::listing && index == stopAt) ||
+        (call == ScriptedCall::closingFolder && stop == Stop::closingFolder)) {
+      shared->release.wait();
+    }
+    if (call == ScriptedCall::openingMessage) ++shared->opened;
     return true;
-  }
-
-  std::unique_ptr<MessageFile> openMessage(const std::string&) override {
-    std::lock_guard lock(shared_->mutex);
-    ++shared_->opened;
-    return std::make_unique<MemoryMessageFile>("Subject:       s\nX-\n");
-  }
-
- private:
-  std::vector<std::string> names_;
-  Stop stop_;
-  std::size_t stopAt_;
-  std::shared_ptr<Shared> shared_;
-  std::size_t listed_ = 0;
-};
+  };
+  return folder;
+}
 
 // One count on a thread of its own, which a stuck call may hold for good;
 // everything it uses lives as long as that thread.
@@ -103,7 +80,7 @@ struct CountThread : std::enable_shared_from_this<CountThread> {
     RunContext context{out, nullptr, nullptr,
                        [this](const std::string&) -> std::unique_ptr<MailFolder> {
                          if (!folderExists) return nullptr;
-                         return std::make_unique<ScriptedFolder>(names, stop, stopAt, shared);
+                         return stoppingFolder(names, stop, stopAt, shared);
                        }};
     context.deadline = DEADLINE;
     context.startWatch = [this](std::function<void()> work) {
@@ -173,7 +150,7 @@ TEST_P(Count, WritesTheNumberAloneAndOpensNoMessage) {
   EXPECT_FALSE(run->endedBy);
   EXPECT_EQ(run->outText.written, c.written);
   EXPECT_EQ(run->errorText.written, "");
-  EXPECT_EQ(run->shared->opened, 0);
+  EXPECT_EQ(run->shared->opened.load(), 0);
   EXPECT_EQ(run->watchesStarted, c.onLocalDisk ? 0 : 1);
 }
 
@@ -217,7 +194,7 @@ TEST_P(CountStuck, WritesTheLineAndNoCount) {
     EXPECT_EQ(run->errorText.written, "tarnic: /home/ann/newmail: no answer for 1 s while " +
                                           c.doing + "; the report ends here\n");
   }
-  run->shared->release();
+  run->shared->release.open();
   std::this_thread::sleep_for(200ms);
   std::lock_guard lock(run->shared->mutex);
   EXPECT_EQ(run->outText.written, "");

@@ -15,29 +15,17 @@ namespace {
 constexpr int FOLDER_DESCRIPTOR = 41;
 
 // Messages named by their subjects; an MH folder's opening reads text.
-class ListedFolder : public MailFolder {
- public:
-  ListedFolder(std::vector<std::string> subjects, bool readsText)
-      : subjects_(std::move(subjects)), readsText_(readsText) {}
-  bool nextMessage(std::string& name) override {
-    if (next_ == subjects_.size()) return false;
-    name = subjects_[next_++];
-    return true;
+std::unique_ptr<MailFolder> listedFolder(const std::vector<std::string>& subjects, bool readsText) {
+  std::vector<ScriptedFolder::Message> messages;
+  for (const std::string& subject : subjects) {
+    messages.push_back({subject, "Subject: " + subject + "\n\n"});
   }
-  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    texts_.push_back("Subject: " + name + "\n\n");
-    return std::make_unique<MemoryMessageFile>(texts_.back());
-  }
-  int descriptor() const override { return FOLDER_DESCRIPTOR; }
-  MessageFormat format() const override { return MessageFormat::internet; }
-  bool readMailText() const override { return readsText_; }
-
- private:
-  std::vector<std::string> subjects_;
-  bool readsText_;
-  std::size_t next_ = 0;
-  std::vector<std::string> texts_ = std::vector<std::string>(16);
-};
+  auto folder = std::make_unique<ScriptedFolder>(std::move(messages));
+  folder->folderDescriptor = FOLDER_DESCRIPTOR;
+  folder->messageFormat = MessageFormat::internet;
+  folder->readsMailText = readsText;
+  return folder;
+}
 
 const std::string MBOX =
     "From a\nSubject: one\n\n\nFrom b\nSubject: two\nStatus: RO\n\nFrom c\nSubject: three\n\n";
@@ -53,18 +41,18 @@ struct StoreCase {
 const StoreCase STORE_CASES[] = {
     {"cnmFolder",
      [] {
-       return MailStore(std::make_unique<ListedFolder>(std::vector<std::string>{"a", "b"}, false));
+       return MailStore(listedFolder(std::vector<std::string>{"a", "b"}, false));
      },
      {"a", "b"},
      true,
      false},
     {"emptyFolder",
-     [] { return MailStore(std::make_unique<ListedFolder>(std::vector<std::string>{}, false)); },
+     [] { return MailStore(listedFolder(std::vector<std::string>{}, false)); },
      {},
      false,
      false},
     {"mhFolder",
-     [] { return MailStore(std::make_unique<ListedFolder>(std::vector<std::string>{"a"}, true)); },
+     [] { return MailStore(listedFolder(std::vector<std::string>{"a"}, true)); },
      {"a"},
      true,
      true},

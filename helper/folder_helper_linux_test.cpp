@@ -43,24 +43,10 @@ std::size_t recordSize(std::size_t subjectLength) {
 }
 
 // Messages whose records each take a 32nd of a page.
-class FilledPagesFolder : public MailFolder {
- public:
-  FilledPagesFolder(std::size_t count, std::size_t subjectLength)
-      : count_(count), text_(messageText(subjectLength)) {}
-  bool nextMessage(std::string& name) override {
-    if (listed_ == count_) return false;
-    name = std::to_string(listed_++) + ".CNM";
-    return true;
-  }
-  std::unique_ptr<MessageFile> openMessage(const std::string&) override {
-    return std::make_unique<MemoryMessageFile>(text_);
-  }
-
- private:
-  std::size_t count_;
-  std::size_t listed_ = 0;
-  std::string text_;
-};
+std::unique_ptr<MailFolder> filledPagesFolder(std::size_t count, std::size_t subjectLength) {
+  return std::make_unique<ScriptedFolder>(
+      count, [text = messageText(subjectLength)](std::size_t) { return text; });
+}
 
 std::optional<BoundSocket> markNamed(const std::string& name) {
   std::optional<std::vector<BoundSocket>> bound = boundSocketsNamed(name);
@@ -88,8 +74,7 @@ TEST(FolderHelper, TheMarkIsTakenAwayBeforeTheEndIsHandedOver) {
   reading.openSource = [count, subject](const HelperSide& side) {
     ReadAheadPlan plan;
     plan.readers = 0;
-    return readFolderInHelper(std::make_unique<FilledPagesFolder>(count, subject), plan, side,
-                              nullptr, nullptr);
+    return readFolderInHelper(filledPagesFolder(count, subject), plan, side, nullptr, nullptr);
   };
   std::string name = folderMarkName(folderKeyOf(reading.mailPath));
   HelperMessages handed = readInHelper(reading);

@@ -44,7 +44,8 @@ TEST(Handover, RecordsArriveInOrderHoweverTheBytesAreSplit) {
 // whatever record the cut falls in.
 TEST(Handover, ALongHandOverIsHeldInABoundedBuffer) {
   auto summaryAt = [](int n) {
-    return MessageSummary{"day " + std::to_string(n), std::string(300 + n % 7, 's'),
+    return MessageSummary{"day " + std::to_string(n),
+                          std::string(300 + static_cast<std::size_t>(n % 7), 's'),
                           "from " + std::to_string(n)};
   };
   constexpr int COUNT = 600;  // well past COMPACTED_PAST bytes of records

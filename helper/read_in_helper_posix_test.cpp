@@ -19,34 +19,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string nameOf(int n) {
-  return std::to_string(n) + ".CNM";
-}
-
 // Messages 0.CNM ... whose values are their numbers; `act` runs before each
 // open, in the helper.
-class MemoryFolder : public MailFolder {
- public:
-  MemoryFolder(int count, std::function<void(int)> act) : count_(count), act_(std::move(act)) {}
-  bool nextMessage(std::string& name) override {
-    if (listed_ == count_) return false;
-    name = nameOf(listed_++);
-    return true;
+std::unique_ptr<MailFolder> memoryFolder(int count, const std::function<void(int)>& act) {
+  auto folder =
+      std::make_unique<ScriptedFolder>(static_cast<std::size_t>(count), [](std::size_t n) {
+        std::string s = std::to_string(n);
+        return "Date:          d" + s + "\nSubject:       s" + s + "\nFrom:          f" + s +
+               "\nX-\n";
+      });
+  if (act) {
+    folder->cue = [act](ScriptedCall call, std::size_t index, const std::string&) {
+      if (call == ScriptedCall::openingMessage) act(static_cast<int>(index));
+      return true;
+    };
   }
-  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    int n = std::stoi(name);
-    if (act_) act_(n);
-    texts_[n % 64] = "Date:          d" + std::to_string(n) + "\nSubject:       s" +
-                     std::to_string(n) + "\nFrom:          f" + std::to_string(n) + "\nX-\n";
-    return std::make_unique<MemoryMessageFile>(texts_[n % 64]);
-  }
-
- private:
-  int count_;
-  int listed_ = 0;
-  std::function<void(int)> act_;
-  std::string texts_[64];
-};
+  return folder;
+}
 
 HelperReading readingOf(int count, std::function<void(int)> act, ThreadStarter starter) {
   // A path of its own per test: a helper marks the folder it reads.
@@ -60,7 +49,7 @@ HelperReading readingOf(int count, std::function<void(int)> act, ThreadStarter s
     ReadAheadPlan plan = forcedReaders(4, 16);
     plan.startThread = starter;
     auto open = [count, act](const std::string&) -> std::unique_ptr<MailFolder> {
-      return std::make_unique<MemoryFolder>(count, act);
+      return memoryFolder(count, act);
     };
     return readFolderInHelper(openWatchedFolder(open, "memory"), std::move(plan), side, nullptr,
                               nullptr);

@@ -19,10 +19,6 @@ namespace {
 // failure rather than a hung test. No result depends on it.
 constexpr auto WATCHDOG = std::chrono::seconds(30);
 
-std::string nameOf(std::size_t index) {
-  return std::to_string(index) + ".CNM";
-}
-
 std::string messageBytes(std::size_t index) {
   std::string n = std::to_string(index);
   return "Date:          d" + n + "\nSubject:       s" + n + "\nFrom:          f" + n + "\nX-\n";
@@ -33,28 +29,20 @@ MessageSummary summaryOf(std::size_t index) {
   return {"d" + n, "s" + n, "f" + n};
 }
 
-// A folder of `count` messages named 0.CNM, 1.CNM ... whose opens finish in
-// a scripted order: an open waits until every message scripted before it has
-// been opened. Every third message cannot be opened. It notes how far the
-// listing and the opening have gone.
-class ScriptedFolder : public MailFolder {
+// Opens that finish in a scripted order: an open waits until every message
+// scripted before it has been opened. It notes how far the listing and the
+// opening have gone.
+class OpenOrder {
  public:
-  ScriptedFolder(std::size_t count, std::vector<std::size_t> finishOrder)
-      : count_(count), bytes_(count), rank_(count) {
-    for (std::size_t i = 0; i < count; ++i) bytes_[i] = messageBytes(i);
+  OpenOrder(std::size_t count, const std::vector<std::size_t>& finishOrder) : rank_(count) {
     for (std::size_t r = 0; r < finishOrder.size(); ++r) rank_[finishOrder[r]] = r;
   }
 
-  bool nextMessage(std::string& name) override {
-    std::lock_guard lock(mutex_);
-    if (listed_ == count_) return false;
-    name = nameOf(listed_++);
-    return true;
-  }
-
-  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    std::size_t index = std::stoul(name);
+  // The answer to the folder's calls.
+  bool call(ScriptedCall call, std::size_t index) {
     std::unique_lock lock(mutex_);
+    if (call == ScriptedCall::listed) listed_ = index + 1;
+    if (call != ScriptedCall::openingMessage) return true;
     if (index >= listed_) openedUnlisted = true;
     highestOpened_ = std::max(highestOpened_, index + 1);
     if (!changed_.wait_for(lock, WATCHDOG, [&] { return finished_ == rank_[index]; })) {
@@ -63,8 +51,7 @@ class ScriptedFolder : public MailFolder {
     ++finished_;
     finishedOrder.push_back(index);
     changed_.notify_all();
-    if (index % 3 == 2) return nullptr;
-    return std::make_unique<MemoryMessageFile>(bytes_[index]);
+    return true;
   }
 
   // Messages listed, and the highest message number opened (from 1).
@@ -91,13 +78,26 @@ class ScriptedFolder : public MailFolder {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::size_t count_;
-  std::vector<std::string> bytes_;
   std::vector<std::size_t> rank_;
   std::size_t listed_ = 0;
   std::size_t finished_ = 0;
   std::size_t highestOpened_ = 0;
 };
+
+// A folder of `count` messages named 0.CNM, 1.CNM ... whose opens finish as
+// `order` says. Every third message cannot be opened.
+std::shared_ptr<ScriptedFolder> orderedFolder(std::size_t count,
+                                              const std::shared_ptr<OpenOrder>& order) {
+  auto folder =
+      std::make_shared<ScriptedFolder>(count, [](std::size_t index) -> std::optional<std::string> {
+        if (index % 3 == 2) return std::nullopt;
+        return messageBytes(index);
+      });
+  folder->cue = [order](ScriptedCall call, std::size_t index, const std::string&) {
+    return order->call(call, index);
+  };
+  return folder;
+}
 
 // Opens finish back to front within each group of `group` messages.
 std::vector<std::size_t> reversedGroups(std::size_t count, std::size_t group) {
@@ -132,40 +132,42 @@ void expectAllInOrder(ReadAhead& messages, std::size_t count) {
 TEST(ReadAhead, ReadsThatFinishOutOfOrderStillComeInTheFolderOrder) {
   const std::size_t readers = 4;
   const std::size_t count = 41;
-  auto folder = std::make_shared<ScriptedFolder>(count, reversedGroups(count, readers));
+  auto order = std::make_shared<OpenOrder>(count, reversedGroups(count, readers));
+  auto folder = orderedFolder(count, order);
   {
     ReadAhead messages(folder, forcedReaders(readers, 16));
     expectAllInOrder(messages, count);
     EXPECT_FALSE(messages.hasNext());
   }
-  EXPECT_FALSE(folder->watchdogFired);
+  EXPECT_FALSE(order->watchdogFired);
   // The reads really did finish back to front: several ran at once.
-  EXPECT_EQ(folder->finishedOrder, reversedGroups(count, readers));
+  EXPECT_EQ(order->finishedOrder, reversedGroups(count, readers));
 }
 
 TEST(ReadAhead, NeverOpensMoreThanTheWindowAheadOfTheMessageHandedOut) {
   for (std::size_t window : {1u, 5u, 16u, 64u}) {
     const std::size_t count = 200;
-    auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
+    auto order = std::make_shared<OpenOrder>(count, inOrder(count));
+    auto folder = orderedFolder(count, order);
     ReadAhead messages(folder, forcedReaders(4, window));
     MessageSummary summary;
     std::size_t handedOut = 0;
     while (messages.next(summary)) {
       ++handedOut;
-      EXPECT_LE(folder->highestOpened(), handedOut + window) << window << " " << handedOut;
+      EXPECT_LE(order->highestOpened(), handedOut + window) << window << " " << handedOut;
       if (handedOut % 25 == 0) {
         // As at a page wait: the readers read what is listed, then stop.
-        folder->awaitListedOpened();
-        EXPECT_LE(folder->listed(), handedOut + window) << window << " " << handedOut;
+        order->awaitListedOpened();
+        EXPECT_LE(order->listed(), handedOut + window) << window << " " << handedOut;
         if (handedOut < count) {
-          EXPECT_GT(folder->listed(), handedOut) << window << " reads ahead";
+          EXPECT_GT(order->listed(), handedOut) << window << " reads ahead";
         }
-        EXPECT_LE(folder->highestOpened(), handedOut + window) << window << " " << handedOut;
+        EXPECT_LE(order->highestOpened(), handedOut + window) << window << " " << handedOut;
       }
     }
     EXPECT_EQ(handedOut, count);
-    EXPECT_FALSE(folder->openedUnlisted);
-    EXPECT_FALSE(folder->watchdogFired);
+    EXPECT_FALSE(order->openedUnlisted);
+    EXPECT_FALSE(order->watchdogFired);
   }
 }
 
@@ -174,7 +176,8 @@ TEST(ReadAhead, SmallFoldersStartNoThread) {
     CountingStarter threads;
     ReadAheadPlan plan;
     plan.startThread = threads.starter();
-    auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
+    auto order = std::make_shared<OpenOrder>(count, inOrder(count));
+    auto folder = orderedFolder(count, order);
     ReadAhead messages(folder, plan);
     expectAllInOrder(messages, count);
     EXPECT_EQ(threads.started, 0u) << count;
@@ -188,7 +191,8 @@ TEST(ReadAhead, ALargerFolderStartsReadersUpToThePlan) {
   plan.cpus = [] { return std::size_t{8}; };
   plan.startThread = threads.starter();
   const std::size_t count = plan.startAbove + 1;
-  auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
+  auto order = std::make_shared<OpenOrder>(count, inOrder(count));
+  auto folder = orderedFolder(count, order);
   ReadAhead messages(folder, plan);
   MessageSummary summary;
   while (messages.next(summary)) {
@@ -199,28 +203,14 @@ TEST(ReadAhead, ALargerFolderStartsReadersUpToThePlan) {
 }
 
 // A folder of `count` messages whose every open takes `delay`.
-class SleepyFolder : public MailFolder {
- public:
-  SleepyFolder(std::size_t count, std::chrono::microseconds delay)
-      : count_(count), delay_(delay), bytes_(count) {
-    for (std::size_t i = 0; i < count; ++i) bytes_[i] = messageBytes(i);
-  }
-  bool nextMessage(std::string& name) override {
-    if (listed_ == count_) return false;
-    name = nameOf(listed_++);
+std::shared_ptr<ScriptedFolder> sleepyFolder(std::size_t count, std::chrono::microseconds delay) {
+  auto folder = std::make_shared<ScriptedFolder>(count, messageBytes);
+  folder->cue = [delay](ScriptedCall call, std::size_t, const std::string&) {
+    if (call == ScriptedCall::openingMessage) std::this_thread::sleep_for(delay);
     return true;
-  }
-  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    std::this_thread::sleep_for(delay_);
-    return std::make_unique<MemoryMessageFile>(bytes_[std::stoul(name)]);
-  }
-
- private:
-  std::size_t count_;
-  std::chrono::microseconds delay_;
-  std::vector<std::string> bytes_;
-  std::size_t listed_ = 0;
-};
+  };
+  return folder;
+}
 
 struct EvidenceCase {
   const char* name;
@@ -263,7 +253,7 @@ TEST_P(ReadersByEvidence, StartAsTheCpusAndTheReadsCallFor) {
   plan.cpus = [&c] { return c.cpus; };
   plan.startThread = threads.starter();
   const std::size_t count = 200;
-  ReadAhead messages(std::make_shared<SleepyFolder>(count, c.readTakes), plan);
+  ReadAhead messages(sleepyFolder(count, c.readTakes), plan);
   MessageSummary summary;
   for (std::size_t i = 0; i < count; ++i) {
     ASSERT_TRUE(messages.next(summary)) << i;
@@ -284,7 +274,8 @@ TEST(ReadAhead, WithoutThreadsEverythingIsReadInTheCallersTurn) {
     ReadAheadPlan plan = forcedReaders(refused ? 4 : 0, 8);
     plan.startThread = [](std::function<void()>) { return false; };
     const std::size_t count = 30;
-    auto folder = std::make_shared<ScriptedFolder>(count, inOrder(count));
+    auto order = std::make_shared<OpenOrder>(count, inOrder(count));
+    auto folder = orderedFolder(count, order);
     ReadAhead messages(folder, plan);
     expectAllInOrder(messages, count);
     EXPECT_EQ(messages.readersStarted(), 0u);
@@ -298,49 +289,39 @@ TEST(ReadAhead, NoFolderHasNoMessages) {
   EXPECT_FALSE(messages.next(summary));
 }
 
-// A folder whose message 5 hangs in its open until the test lets it go, as on
-// a file system that stopped answering. It tells when it is closed.
-class HangingFolder : public MailFolder {
- public:
-  static constexpr std::size_t HANGING = 5;
-  struct Signals {
-    std::promise<void> hanging;
-    std::promise<void> release;
-    std::promise<void> closed;
-  };
-  explicit HangingFolder(std::shared_ptr<Signals> signals)
-      : signals_(std::move(signals)), release_(signals_->release.get_future()) {}
-  ~HangingFolder() override { signals_->closed.set_value(); }
-
-  bool nextMessage(std::string& name) override {
-    if (listed_ == 40) return false;
-    name = nameOf(listed_++);
-    return true;
-  }
-  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
-    std::size_t index = std::stoul(name);
-    if (index == HANGING) {
-      signals_->hanging.set_value();
-      release_.wait();  // also ends should the test end first
-    }
-    return std::make_unique<MemoryMessageFile>(bytes_);
-  }
-
- private:
-  std::shared_ptr<Signals> signals_;
-  std::future<void> release_;
-  std::size_t listed_ = 0;
-  std::string bytes_ = messageBytes(0);
+// The message that hangs in its open until the test lets it go, as on a file
+// system that stopped answering, and what the folder tells.
+constexpr std::size_t HANGING = 5;
+struct HangingSignals {
+  std::promise<void> hanging;
+  std::promise<void> release;
+  std::promise<void> closed;
 };
 
+// A folder of 40 messages whose message HANGING hangs; it tells when it is
+// closed.
+std::shared_ptr<ScriptedFolder> hangingFolder(const std::shared_ptr<HangingSignals>& signals) {
+  auto folder = std::make_shared<ScriptedFolder>(40, [](std::size_t) { return messageBytes(0); });
+  folder->cue = [signals, release = signals->release.get_future().share()](
+                    ScriptedCall call, std::size_t index, const std::string&) {
+    if (call == ScriptedCall::openingMessage && index == HANGING) {
+      signals->hanging.set_value();
+      release.wait();  // also ends should the test end first
+    }
+    if (call == ScriptedCall::closingFolder) signals->closed.set_value();
+    return true;
+  };
+  return folder;
+}
+
 TEST(ReadAhead, AStuckReaderHoldsUpNeitherEarlierMessagesNorTheEnd) {
-  auto signals = std::make_shared<HangingFolder::Signals>();
+  auto signals = std::make_shared<HangingSignals>();
   std::future<void> stuck = signals->hanging.get_future();
   std::future<void> closed = signals->closed.get_future();
   {
-    ReadAhead messages(std::make_shared<HangingFolder>(signals), forcedReaders(4, 16));
+    ReadAhead messages(hangingFolder(signals), forcedReaders(4, 16));
     MessageSummary summary;
-    for (std::size_t i = 0; i < HangingFolder::HANGING; ++i) {
+    for (std::size_t i = 0; i < HANGING; ++i) {
       ASSERT_TRUE(messages.next(summary));
       EXPECT_EQ(summary, summaryOf(0));
     }

@@ -180,25 +180,13 @@ TEST(HelperConfinement, TheReportProcessOpensNeitherAFifoNorATerminalsNode) {
 // A folder in memory whose every message, opened in the helper once it has
 // confined itself, tries to start a thread and to map 512 MiB, and says in
 // its subject whether either worked.
-class TryingFolder : public MailFolder {
- public:
-  bool nextMessage(std::string& name) override {
-    if (listed_ == 20) return false;
-    name = std::to_string(listed_++) + ".CNM";
-    return true;
-  }
-  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
+std::unique_ptr<MailFolder> tryingFolder() {
+  return std::make_unique<ScriptedFolder>(20, [](std::size_t) {
     std::string tried = std::string(threadStarts() ? "thread " : "") +
                         (mapsPastTheLimit() ? "memory " : "") + "tried";
-    texts_[std::stoi(name)] =
-        "Date:          d\nSubject:       " + tried + "\nFrom:          f\nX-\n";
-    return std::make_unique<MemoryMessageFile>(texts_[std::stoi(name)]);
-  }
-
- private:
-  int listed_ = 0;
-  std::string texts_[20];
-};
+    return "Date:          d\nSubject:       " + tried + "\nFrom:          f\nX-\n";
+  });
+}
 
 // However code in the helper tries to start a thread or take memory, it
 // fails, and the report gets every message whole.
@@ -208,7 +196,7 @@ TEST(HelperConfinement, AHelperThatTriesGetsNeitherAndTheReportStaysWhole) {
   // As the program reads a folder in the helper: readers started first.
   reading.openSource = [](const HelperSide& side) {
     return readFolderInHelper(
-        std::make_unique<TryingFolder>(), forcedReaders(4, 16), side,
+        tryingFolder(), forcedReaders(4, 16), side,
         [](const FolderDescriptors&, std::span<const int> keep) {
           closeDescriptorsExcept(keep);
           confineHelperProcess({}, {});
