@@ -40,6 +40,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -495,39 +496,54 @@ void confine(Setting setting, const Scene& scene, int channel) {
   }
 }
 
-// Confines a child, makes in it each attempt that `setting` tries and
-// returns what each gave; fewer outcomes than attempts when the child ended
-// early.
-std::vector<Outcome> attemptConfined(Setting setting, From from, const Scene& scene) {
+// Sends one result of a confined child to the test.
+template <class T>
+void send(int channel, const T& result) {
+  if (write(channel, &result, sizeof result) != sizeof result) _exit(2);
+}
+
+// Confines a child as `setting` says and runs `attempts` in it, from the
+// confining thread or a thread started after; returns the results it sent
+// (with `send`), fewer than it meant to when it ended early.
+template <class T>
+std::vector<T> resultsOfConfinedChild(Setting setting, From from, const Scene& scene,
+                                      const std::function<void(int channel)>& attempts) {
   int channel[2];
   if (pipe2(channel, O_CLOEXEC) != 0) return {};
   pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
     confine(setting, scene, channel[1]);
-    auto attempts = [&] {
-      for (const Attempt& attempt : ATTEMPTS) {
-        if (!tried(attempt, setting)) continue;
-        errno = 0;
-        Outcome outcome{attempt.run(scene), 0};
-        outcome.error = outcome.done ? 0 : errno;
-        if (write(channel[1], &outcome, sizeof outcome) != sizeof outcome) _exit(2);
-      }
-    };
+    int out = channel[1];
     if (from == From::laterThread) {
-      std::thread(attempts).join();
+      std::thread([&] { attempts(out); }).join();
     } else {
-      attempts();
+      attempts(out);
     }
     _exit(0);
   }
   close(channel[1]);
-  std::vector<Outcome> outcomes;
-  Outcome outcome{};
-  while (read(channel[0], &outcome, sizeof outcome) == sizeof outcome) outcomes.push_back(outcome);
+  std::vector<T> results;
+  T result{};
+  while (read(channel[0], &result, sizeof result) == sizeof result) results.push_back(result);
   close(channel[0]);
   if (child > 0) waitpid(child, nullptr, 0);
-  return outcomes;
+  return results;
+}
+
+// Confines a child, makes in it each attempt that `setting` tries and
+// returns what each gave; fewer outcomes than attempts when the child ended
+// early.
+std::vector<Outcome> attemptConfined(Setting setting, From from, const Scene& scene) {
+  return resultsOfConfinedChild<Outcome>(setting, from, scene, [&](int channel) {
+    for (const Attempt& attempt : ATTEMPTS) {
+      if (!tried(attempt, setting)) continue;
+      errno = 0;
+      Outcome outcome{attempt.run(scene), 0};
+      outcome.error = outcome.done ? 0 : errno;
+      send(channel, outcome);
+    }
+  });
 }
 
 void expectOutcomes(Setting setting, From from, const Scene& scene) {
@@ -878,38 +894,17 @@ const RawCall REFUSED_CALLS[] = {
 // Makes every call of REFUSED_CALLS in a confined child, from the confining
 // thread or a thread started after; each one's errno, or 0 where it worked.
 std::vector<int> rawCallsConfined(From from, const Scene& scene) {
-  int channel[2];
-  if (pipe2(channel, O_CLOEXEC) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    confine(Setting::whole, scene, channel[1]);
+  return resultsOfConfinedChild<int>(Setting::whole, from, scene, [](int channel) {
     pid_t self = getpid();
-    auto calls = [&] {
-      for (const RawCall& call : REFUSED_CALLS) {
-        const long* a = call.arguments;
-        errno = 0;
-        long result = syscall(call.number, a[0], a[1], a[2], a[3], a[4], a[5]);
-        // A process made where it should not have been ends at once.
-        if (getpid() != self) _exit(0);
-        int error = result == -1 ? errno : 0;
-        if (write(channel[1], &error, sizeof error) != sizeof error) _exit(2);
-      }
-    };
-    if (from == From::laterThread) {
-      std::thread(calls).join();
-    } else {
-      calls();
+    for (const RawCall& call : REFUSED_CALLS) {
+      const long* a = call.arguments;
+      errno = 0;
+      long result = syscall(call.number, a[0], a[1], a[2], a[3], a[4], a[5]);
+      // A process made where it should not have been ends at once.
+      if (getpid() != self) _exit(0);
+      send(channel, result == -1 ? errno : 0);
     }
-    _exit(0);
-  }
-  close(channel[1]);
-  std::vector<int> errors;
-  int error = 0;
-  while (read(channel[0], &error, sizeof error) == sizeof error) errors.push_back(error);
-  close(channel[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
-  return errors;
+  });
 }
 
 TEST_F(Confinement, EveryCallOnceRefusedByNameOrArgumentIsRefusedByTheFilter) {

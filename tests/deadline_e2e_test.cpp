@@ -22,6 +22,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -143,9 +144,14 @@ Launch withShortDeadline(const std::string& folder) {
   return launch;
 }
 
+// Where a folder on stallfs stops answering. In "after" mode it answers
+// `operation` on `path` and then nothing, which the program's own thread
+// meets; in "hold" mode it takes that request and never answers it, so that
+// no signal ends the call waiting for it.
 struct StallCase {
   const char* name;
-  std::string operation;  // the request after which stallfs stops
+  const char* mode;  // "after" or "hold"
+  std::string operation;
   std::string path;
   int entriesShown;
   std::string doing;  // the end of the line on standard error
@@ -157,12 +163,30 @@ void PrintTo(const StallCase& c, std::ostream* out) {
 
 const StallCase STALL_CASES[] = {
     // The lookup of the folder answered, its opening stays queued.
-    {"openingTheFolder", "getattr", "/new", 0, "opening the folder"},
+    {"openingTheFolder", "after", "getattr", "/new", 0, "opening the folder"},
     // The first part of the listing answered, the rest stays queued.
-    {"listing", "readdir", "/new", 0, "listing the folder"},
-    {"openingTheSecond", "getattr", "/new/0002.CNM", 1, "opening 0002.CNM"},
-    {"readingTheThird", "open", "/new/0003.CNM", 2, "reading 0003.CNM"},
+    {"listing", "after", "readdir", "/new", 0, "listing the folder"},
+    {"openingTheSecond", "after", "getattr", "/new/0002.CNM", 1, "opening 0002.CNM"},
+    {"readingTheThird", "after", "open", "/new/0003.CNM", 2, "reading 0003.CNM"},
+    // Forty messages (fillForty) from here on.
+    {"lookingUpTheFolder", "hold", "getattr", "/new", 0, "opening the folder"},
+    {"openingTheFolder", "hold", "opendir", "/new", 0, "opening the folder"},
+    {"listing", "hold", "readdir", "/new", 0, "listing the folder"},
+    {"openingTheFirst", "hold", "open", "/new/0001.CNM", 0, "opening 0001.CNM"},
+    {"readingTheFirst", "hold", "read", "/new/0001.CNM", 0, "reading 0001.CNM"},
+    {"openingTheThird", "hold", "open", "/new/0003.CNM", 2, "reading 0003.CNM"},
+    {"readingTheThird", "hold", "read", "/new/0003.CNM", 2, "reading 0003.CNM"},
+    {"openingTheFortieth", "hold", "open", "/new/0040.CNM", 39, "reading 0040.CNM"},
+    {"readingTheFortieth", "hold", "read", "/new/0040.CNM", 39, "reading 0040.CNM"},
 };
+
+std::vector<StallCase> stallCases(std::string_view mode) {
+  std::vector<StallCase> cases;
+  for (const StallCase& c : STALL_CASES) {
+    if (c.mode == mode) cases.push_back(c);
+  }
+  return cases;
+}
 
 class FolderStopsAnswering : public testing::TestWithParam<StallCase> {};
 
@@ -174,7 +198,7 @@ TEST_P(FolderStopsAnswering, TheReportEndsThereAndTheProcessIsGoneAfterTheKey) {
   // Declared first so that it goes last: a process stuck in the file system
   // ends only once the server is gone.
   std::optional<PtySession> session;
-  StallingMount mount(source, "after", c.operation, c.path, why);
+  StallingMount mount(source, c.mode, c.operation, c.path, why);
   if (!why.empty()) GTEST_SKIP() << why;
   session.emplace(withShortDeadline(mount.folder()));
   ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session->screen();
@@ -192,7 +216,7 @@ TEST_P(FolderStopsAnswering, TheReportEndsThereAndTheProcessIsGoneAfterTheKey) {
   EXPECT_FALSE(session->inKeyWaitModes()) << "the terminal's modes were not restored";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FolderStopsAnswering, testing::ValuesIn(STALL_CASES),
+INSTANTIATE_TEST_SUITE_P(Table, FolderStopsAnswering, testing::ValuesIn(stallCases("after")),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // At the summary's prompt the check's own thread is still stuck in the
@@ -425,30 +449,6 @@ TEST(MboxStopsAnswering, AHelpersCountIsTheNumberAlone) {
   EXPECT_EQ(run.errors, "");
 }
 
-struct HoldCase {
-  const char* name;
-  std::string operation;  // the request stallfs takes and never answers
-  std::string path;
-  int entriesShown;
-  std::string doing;
-};
-
-void PrintTo(const HoldCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-const HoldCase HOLD_CASES[] = {
-    {"lookingUpTheFolder", "getattr", "/new", 0, "opening the folder"},
-    {"openingTheFolder", "opendir", "/new", 0, "opening the folder"},
-    {"listing", "readdir", "/new", 0, "listing the folder"},
-    {"openingTheFirst", "open", "/new/0001.CNM", 0, "opening 0001.CNM"},
-    {"readingTheFirst", "read", "/new/0001.CNM", 0, "reading 0001.CNM"},
-    {"openingTheThird", "open", "/new/0003.CNM", 2, "reading 0003.CNM"},
-    {"readingTheThird", "read", "/new/0003.CNM", 2, "reading 0003.CNM"},
-    {"openingTheFortieth", "open", "/new/0040.CNM", 39, "reading 0040.CNM"},
-    {"readingTheFortieth", "read", "/new/0040.CNM", 39, "reading 0040.CNM"},
-};
-
 // Forty messages, 0001.CNM to 0040.CNM, whose subjects are their numbers.
 void fillForty(const TempFolder& source) {
   std::filesystem::create_directory(source.path() / "new");
@@ -471,7 +471,7 @@ bool waitForPrompt(PtySession& session, std::size_t pages, int timeoutMs) {
   return false;
 }
 
-class FolderHoldsARequest : public testing::TestWithParam<HoldCase> {};
+class FolderHoldsARequest : public testing::TestWithParam<StallCase> {};
 
 // A server that has taken a request and never answers it: no signal ends the
 // call that waits for it. The report ends all the same, and after the key the
@@ -479,7 +479,7 @@ class FolderHoldsARequest : public testing::TestWithParam<HoldCase> {};
 // call stays behind holding nothing of the terminal. A second run on the same
 // folder does not wait for it again.
 TEST_P(FolderHoldsARequest, TheProcessIsGoneAtTheKeyAndASecondRunEndsAtOnce) {
-  const HoldCase& c = GetParam();
+  const StallCase& c = GetParam();
   for (bool continuous : {true, false}) {
     SCOPED_TRACE(continuous ? "-c" : "paged");
     TempFolder source;
@@ -487,7 +487,7 @@ TEST_P(FolderHoldsARequest, TheProcessIsGoneAtTheKeyAndASecondRunEndsAtOnce) {
     std::string why;
     std::optional<PtySession> again;
     std::optional<PtySession> session;
-    StallingMount mount(source, "hold", c.operation, c.path, why);
+    StallingMount mount(source, c.mode, c.operation, c.path, why);
     if (!why.empty()) GTEST_SKIP() << why;
     Launch launch = withShortDeadline(mount.folder());
     if (continuous) launch.arguments.insert(launch.arguments.begin(), "-c");
@@ -562,7 +562,7 @@ TEST_P(FolderHoldsARequest, TheProcessIsGoneAtTheKeyAndASecondRunEndsAtOnce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FolderHoldsARequest, testing::ValuesIn(HOLD_CASES),
+INSTANTIATE_TEST_SUITE_P(Table, FolderHoldsARequest, testing::ValuesIn(stallCases("hold")),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // With the report on a pipe, the pipe's reader sees its end as the process
