@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -50,6 +51,15 @@ bool mapsPastTheLimit() {
   void* allocated = std::malloc(PAST_THE_LIMIT);
   std::free(allocated);
   return allocated != nullptr;
+}
+
+// Whether the address limit can be lifted, or changed at all: root may raise
+// a hard limit; anyone may set the soft one again, the same call.
+bool liftsTheLimit() {
+  rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &unlimited) == 0) return true;
+  rlimit now{};
+  return getrlimit(RLIMIT_AS, &now) == 0 && setrlimit(RLIMIT_AS, &now) == 0;
 }
 
 bool opens(const std::string& path) {
@@ -115,7 +125,8 @@ const OpenCase OPEN_CASES[] = {
 };
 
 // Code run in the confined helper opens the folder's files and the files its
-// links lead to, nothing else; it starts no thread and maps no 512 MiB more.
+// links lead to, nothing else; it starts no thread, lifts no limit (not even
+// as root, whose hard limit only a filter holds) and maps no 512 MiB more.
 TEST(HelperConfinement, ReadsTheFolderAndItsLinkedFilesOnlyAndStartsNothing) {
   if (landlockVersion() < 1) GTEST_SKIP() << "no Landlock in this kernel";
   Scene scene;
@@ -135,6 +146,7 @@ TEST(HelperConfinement, ReadsTheFolderAndItsLinkedFilesOnlyAndStartsNothing) {
       seen += path.empty() ? '-' : (opens(path) ? 'y' : 'n');
     }
     seen += threadStarts() ? 'y' : 'n';
+    seen += liftsTheLimit() ? 'y' : 'n';
     seen += mapsPastTheLimit() ? 'y' : 'n';
     _exit(write(ends[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
   }
@@ -144,7 +156,7 @@ TEST(HelperConfinement, ReadsTheFolderAndItsLinkedFilesOnlyAndStartsNothing) {
   close(ends[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_EQ(n, static_cast<ssize_t>(std::size(OPEN_CASES) + 2));
+  ASSERT_EQ(n, static_cast<ssize_t>(std::size(OPEN_CASES) + 3));
   for (std::size_t i = 0; i < std::size(OPEN_CASES); ++i) {
     if (seen[i] == '-') continue;  // no node could be made here
     EXPECT_EQ(seen[i] == 'y', OPEN_CASES[i].opens) << OPEN_CASES[i].what;
@@ -152,8 +164,11 @@ TEST(HelperConfinement, ReadsTheFolderAndItsLinkedFilesOnlyAndStartsNothing) {
   if (TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
     EXPECT_EQ(seen[std::size(OPEN_CASES)], 'n') << "a thread started";
   }
+  if (TARNIC_ADDRESS_LIMIT && TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
+    EXPECT_EQ(seen[std::size(OPEN_CASES) + 1], 'n') << "the address limit lifted";
+  }
   if (TARNIC_ADDRESS_LIMIT) {
-    EXPECT_EQ(seen[std::size(OPEN_CASES) + 1], 'n') << "512 MiB mapped";
+    EXPECT_EQ(seen[std::size(OPEN_CASES) + 2], 'n') << "512 MiB mapped";
   }
 }
 

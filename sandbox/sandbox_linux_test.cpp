@@ -302,6 +302,11 @@ const Attempt ATTEMPTS[] = {
        rlimit none{0, 0};
        return prlimit(s.parent, RLIMIT_CORE, &none, nullptr) == 0;
      }},
+    {"change its own limits", ENOSYS, NOT_TRIED, 0,
+     [](const Scene&) {
+       rlimit core{};
+       return getrlimit(RLIMIT_CORE, &core) == 0 && setrlimit(RLIMIT_CORE, &core) == 0;
+     }},
     {"trace itself", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
     {"read another process's memory", ENOSYS, NOT_TRIED, 0,
@@ -445,11 +450,11 @@ const Attempt ATTEMPTS[] = {
        sigaction(SIGUSR1, &action, nullptr);
        return raise(SIGUSR1) == 0 && caught && kill(getpid(), 0) == 0;
      }},
-    {"its own limits", WORKS, WORKS, 1,
+    {"read its own limits", WORKS, WORKS, 1,
      [](const Scene&) {
        rlimit files{};
        return getrlimit(RLIMIT_NOFILE, &files) == 0 &&
-              prlimit(0, RLIMIT_NOFILE, &files, nullptr) == 0;
+              prlimit(0, RLIMIT_NOFILE, nullptr, &files) == 0;
      }},
     {"the CPUs it may use", WORKS, WORKS, 1,
      [](const Scene&) {

@@ -87,8 +87,9 @@ constexpr SystemCallRule RULES[] = {
     {"rt_sigsuspend", A},
     {"kill", A, T::low32IsOwnProcess, 0},
     {"tgkill", A, T::low32IsOwnProcess, 0},
-    // Limits: its own only (0 is the calling process).
-    {"prlimit64", A, T::low32Equals, 0, 0},
+    // Limits: its own (0 is the calling process), read only: a helper run by
+    // root could otherwise lift the hard limit on its address space.
+    {"prlimit64", A, T::low32Equals, 0, 0, 0, T::equals, 2, 0},
     // A thread that existed before confinement confines itself: both calls
     // only ever take rights away.
     {"landlock_restrict_self", A, T::none, 0, 0, 446},
