@@ -41,24 +41,28 @@ std::size_t recordSize(std::size_t subjectLength) {
   return record.size();
 }
 
-// Messages whose records each take a 32nd of a page.
+// Messages whose records each take a 32nd of a page, the first one less by
+// `firstShorter` bytes.
 class FilledPagesFolder : public MailFolder {
  public:
-  FilledPagesFolder(std::size_t count, std::size_t subjectLength)
-      : count_(count), text_(messageText(subjectLength)) {}
+  FilledPagesFolder(std::size_t count, std::size_t subjectLength, std::size_t firstShorter)
+      : count_(count),
+        text_(messageText(subjectLength)),
+        first_(messageText(subjectLength - firstShorter)) {}
   bool nextMessage(std::string& name) override {
     if (listed_ == count_) return false;
     name = std::to_string(listed_++) + ".CNM";
     return true;
   }
-  std::unique_ptr<MessageFile> openMessage(const std::string&) override {
-    return std::make_unique<MemoryMessageFile>(text_);
+  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
+    return std::make_unique<MemoryMessageFile>(name == "0.CNM" ? first_ : text_);
   }
 
  private:
   std::size_t count_;
   std::size_t listed_ = 0;
   std::string text_;
+  std::string first_;
 };
 
 std::optional<BoundSocket> markNamed(const std::string& name) {
@@ -72,19 +76,22 @@ std::optional<BoundSocket> markNamed(const std::string& name) {
 
 // Once its last call has returned, the helper takes its mark away before it
 // hands the end over: a run that starts while it is on its way out must not
-// take it for a stuck one. Here its records fill the pipe to the last byte,
-// so that it waits, alive, with the end record in hand.
+// take it for a stuck one. Here the names listed and its records fill the
+// pipe to the last byte, so that it waits, alive, with the end record in hand.
 TEST(FolderHelper, TheMarkIsTakenAwayBeforeTheEndIsHandedOver) {
   if (sysconf(_SC_PAGESIZE) != static_cast<long>(PAGE)) GTEST_SKIP() << "another page size";
   // Values grow the record byte for byte: the subject that makes it a 32nd of a page.
   std::size_t subject = 50;
   subject += PAGE / RECORDS_A_PAGE - recordSize(subject);
   ASSERT_EQ(recordSize(subject), PAGE / RECORDS_A_PAGE);
+  std::string listed;
+  appendListedRecord(listed, 0);
+  ASSERT_EQ(recordSize(subject - listed.size()), PAGE / RECORDS_A_PAGE - listed.size());
   const std::size_t count = PIPE_PAGES * RECORDS_A_PAGE;
   HelperReading reading;
   reading.mailPath = "/nonexistent/tarnic-unmark-" + std::to_string(getpid());
-  reading.openFolder = [count, subject](const std::string&) {
-    return std::make_unique<FilledPagesFolder>(count, subject);
+  reading.openFolder = [count, subject, shorter = listed.size()](const std::string&) {
+    return std::make_unique<FilledPagesFolder>(count, subject, shorter);
   };
   reading.readAhead.readers = 0;
   std::string name = folderMarkName(folderKeyOf(reading.mailPath));

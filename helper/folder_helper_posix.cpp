@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <latch>
 #include <memory>
 
@@ -65,8 +67,18 @@ void serveFolder(const HelperReading& reading, int mark, CallBoard& board, int o
   std::unique_ptr<MailFolder> folder = openWatchedFolder(reading.openFolder, reading.mailPath);
   if (reading.listOnly) serveNames(folder.get(), output, mark);
   // Every name, and every link among them, is known before this process
-  // confines itself to the folder.
-  if (folder != nullptr) folder = std::make_unique<ListedFolder>(std::move(folder));
+  // confines itself to the folder. Their number is handed over before any
+  // message is read: code that a message runs here may hand over no more.
+  std::string bytes;
+  if (folder != nullptr) {
+    auto listed = std::make_unique<ListedFolder>(std::move(folder));
+    appendListedRecord(
+        bytes, static_cast<std::uint32_t>(std::min<std::size_t>(listed->names(), UINT32_MAX)));
+    folder = std::move(listed);
+  } else {
+    appendListedRecord(bytes, 0);
+  }
+  if (!handOver(output, bytes)) _exit(1);
   FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
   ReadAheadPlan plan = reading.readAhead;
   // The deadline is the other process's to keep; a read here never holds
@@ -102,7 +114,6 @@ void serveFolder(const HelperReading& reading, int mark, CallBoard& board, int o
     }
   }
   readers->confined.count_down();
-  std::string bytes;
   std::uint32_t count = 0;
   MessageSummary summary;
   while (messages.next(summary)) {

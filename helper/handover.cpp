@@ -6,6 +6,7 @@ namespace {
 
 constexpr std::uint8_t SUMMARY = 1;
 constexpr std::uint8_t END = 2;
+constexpr std::uint8_t LISTED = 3;
 // Type, three pad bytes, the message number or count, three value lengths.
 constexpr std::size_t HEADER = 1 + 3 + 4 + 3 * 2;
 
@@ -53,6 +54,10 @@ void appendEndRecord(std::string& out, std::uint32_t count) {
   appendHeader(out, END, count, {});
 }
 
+void appendListedRecord(std::string& out, std::uint32_t names) {
+  appendHeader(out, LISTED, names, {});
+}
+
 HandoverReader::Result HandoverReader::settle(Result result) {
   final_ = result;
   buffer_.clear();
@@ -79,7 +84,15 @@ HandoverReader::Result HandoverReader::next(MessageSummary& summary) {
     if (number != expected_ || total != 0) return settle(Result::broken);
     return settle(Result::end);
   }
+  if (type == LISTED) {
+    // Only before every summary, and once.
+    if (listed_ || expected_ != 0 || total != 0) return settle(Result::broken);
+    listed_ = number;
+    at_ += HEADER;
+    return next(summary);
+  }
   if (type != SUMMARY || number != expected_) return settle(Result::broken);
+  if (listed_ && number >= *listed_) return settle(Result::broken);
   if (in.size() < HEADER + total) return Result::needMore;
   std::size_t at = HEADER;
   std::string* values[] = {&summary.date, &summary.subject, &summary.from};

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ constexpr std::size_t HANDED_VALUE = 4096;
 void appendSummaryRecord(std::string& out, std::uint32_t number, const MessageSummary& summary);
 // Appends the end record: `count` messages were handed over.
 void appendEndRecord(std::string& out, std::uint32_t count);
+// Appends the record, first of all where it comes, that the folder was
+// listed with `names` names: no more summaries may follow. Sent before the
+// first message is read, it holds whatever the reading does after.
+void appendListedRecord(std::string& out, std::uint32_t names);
 
 // Takes records from the bytes as they arrive.
 class HandoverReader {
@@ -42,6 +47,7 @@ class HandoverReader {
 
   std::string buffer_;
   std::size_t at_ = 0;
-  std::uint32_t expected_ = 0;  // the number the next summary must have
+  std::uint32_t expected_ = 0;           // the number the next summary must have
+  std::optional<std::uint32_t> listed_;  // the names listed, where that came first
   Result final_ = Result::needMore;
 };

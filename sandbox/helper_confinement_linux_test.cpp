@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "helper/handover.h"
 #include "helper/read_in_helper.h"
 #include "sandbox/sandbox.h"
 #include "tests/kernel_features.h"
@@ -237,6 +238,55 @@ TEST(HelperConfinement, AHelperThatTriesGetsNeitherAndTheReportStaysWhole) {
   std::string expected = std::string(threadsRefused ? "" : "thread ") +
                          (TARNIC_ADDRESS_LIMIT ? "" : "memory ") + "tried";
   for (const std::string& subject : subjects) EXPECT_EQ(subject, expected);
+}
+
+// A folder in memory whose first message, opened in the confined helper,
+// hands over a thousand summaries of its own down the helper's pipe, the
+// only pipe it holds.
+class FloodingFolder : public MailFolder {
+ public:
+  bool nextMessage(std::string& name) override {
+    if (listed_ == 20) return false;
+    name = std::to_string(listed_++) + ".CNM";
+    return true;
+  }
+  std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
+    if (name == "0.CNM") {
+      std::string records;
+      for (std::uint32_t n = 0; n < 1000; ++n) appendSummaryRecord(records, n, {"d", "s", "f"});
+      for (int fd = 3; fd < 64; ++fd) {
+        struct stat status {};
+        if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) {
+          (void)!write(fd, records.data(), records.size());
+        }
+      }
+    }
+    return std::make_unique<MemoryMessageFile>(text_);
+  }
+
+ private:
+  int listed_ = 0;
+  std::string text_ = "Date:          d\nSubject:       s\nFrom:          f\nX-\n";
+};
+
+// However many summaries code in the helper hands over, the report shows no
+// more than the folder's names, counted before the first message was read.
+TEST(HelperConfinement, AHelperHandsOverNoMoreSummariesThanTheFolderHasNames) {
+  HelperReading reading;
+  reading.mailPath = "/nonexistent/tarnic-helper-flood-" + std::to_string(getpid());
+  reading.openFolder = [](const std::string&) { return std::make_unique<FloodingFolder>(); };
+  reading.readAhead.readers = 0;
+  reading.confine = [](const FolderDescriptors&, std::span<const int> keep) {
+    closeDescriptorsExcept(keep);
+    confineHelperProcess({}, {});
+  };
+  HelperMessages handed = readInHelper(reading);
+  ASSERT_NE(handed.source, nullptr);
+  std::size_t shown = 0;
+  MessageSummary summary;
+  while (handed.source->next(summary)) ++shown;
+  EXPECT_EQ(shown, 20u);
+  EXPECT_EQ(handed.source->end(), ReadingEnd::readerLost);
 }
 
 }  // namespace
