@@ -16,6 +16,7 @@
 #include <stddef.h>
 #include <sys/ioctl.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/msg.h>
 #include <sys/prctl.h>
@@ -723,6 +724,7 @@ struct RawCall {
 };
 
 constexpr long PIDFD_GETFD = 438;
+constexpr long SOFT_OFFLINE = 101;  // madvise's advice, which older headers lack
 constexpr long IO_URING_ENTER = 426;
 constexpr long IO_URING_REGISTER = 427;
 constexpr long OPEN_TREE = 428;
@@ -763,6 +765,11 @@ const RawCall REFUSED_CALLS[] = {
     {"kill another process", SYS_kill},
     {"tgkill another process", SYS_tgkill},
     {"prlimit64 of another process", SYS_prlimit64},
+    {"madvise to poison a page", SYS_madvise, {-1, 4096, MADV_HWPOISON}},
+    {"madvise to take a page offline", SYS_madvise, {-1, 4096, SOFT_OFFLINE}},
+    {"madvise to poison a page, high bits set",
+     SYS_madvise,
+     {-1, 4096, (1L << 32) | MADV_HWPOISON}},
     {"tkill", SYS_tkill},
     {"rt_sigqueueinfo", SYS_rt_sigqueueinfo},
     {"rt_tgsigqueueinfo", SYS_rt_tgsigqueueinfo},
