@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "headers/read_headers.h"
+#include "helper/folder_helper.h"
 #include "helper/handover.h"
 #include "helper/read_in_helper.h"
 #include "tests/test_doubles.h"
@@ -84,16 +85,20 @@ TEST(FolderHelper, TheMarkIsTakenAwayBeforeTheEndIsHandedOver) {
   std::size_t subject = 50;
   subject += PAGE / RECORDS_A_PAGE - recordSize(subject);
   ASSERT_EQ(recordSize(subject), PAGE / RECORDS_A_PAGE);
+  // The names listed come first: the first record is shorter by as much.
   std::string listed;
   appendListedRecord(listed, 0);
   ASSERT_EQ(recordSize(subject - listed.size()), PAGE / RECORDS_A_PAGE - listed.size());
   const std::size_t count = PIPE_PAGES * RECORDS_A_PAGE;
   HelperReading reading;
   reading.mailPath = "/nonexistent/tarnic-unmark-" + std::to_string(getpid());
-  reading.openFolder = [count, subject, shorter = listed.size()](const std::string&) {
-    return std::make_unique<FilledPagesFolder>(count, subject, shorter);
+  // As the program reads a folder there, without readers.
+  reading.openSource = [count, subject, shorter = listed.size()](const HelperSide& side) {
+    ReadAheadPlan plan;
+    plan.readers = 0;
+    return readFolderInHelper(std::make_unique<FilledPagesFolder>(count, subject, shorter), plan,
+                              side, nullptr, nullptr);
   };
-  reading.readAhead.readers = 0;
   std::string name = folderMarkName(folderKeyOf(reading.mailPath));
   HelperMessages handed = readInHelper(reading);
   ASSERT_NE(handed.source, nullptr);

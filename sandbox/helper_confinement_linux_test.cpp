@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "helper/folder_helper.h"
 #include "helper/handover.h"
 #include "helper/read_in_helper.h"
 #include "sandbox/sandbox.h"
@@ -220,13 +221,16 @@ class TryingFolder : public MailFolder {
 TEST(HelperConfinement, AHelperThatTriesGetsNeitherAndTheReportStaysWhole) {
   HelperReading reading;
   reading.mailPath = "/nonexistent/tarnic-helper-confinement-" + std::to_string(getpid());
-  reading.openFolder = [](const std::string&) { return std::make_unique<TryingFolder>(); };
-  reading.readAhead = forcedReaders(4, 16);
-  reading.confine = [](const FolderDescriptors&, std::span<const int> keep) {
-    closeDescriptorsExcept(keep);
-    confineHelperProcess({}, {});
+  // As the program reads a folder in the helper: readers started first.
+  reading.openSource = [](const HelperSide& side) {
+    return readFolderInHelper(
+        std::make_unique<TryingFolder>(), forcedReaders(4, 16), side,
+        [](const FolderDescriptors&, std::span<const int> keep) {
+          closeDescriptorsExcept(keep);
+          confineHelperProcess({}, {});
+        },
+        [] { (void)confineCallingThread(); });
   };
-  reading.confineThread = [] { (void)confineCallingThread(); };
   HelperMessages handed = readInHelper(reading);
   ASSERT_NE(handed.source, nullptr);
   std::vector<std::string> subjects;
@@ -274,11 +278,17 @@ class FloodingFolder : public MailFolder {
 TEST(HelperConfinement, AHelperHandsOverNoMoreSummariesThanTheFolderHasNames) {
   HelperReading reading;
   reading.mailPath = "/nonexistent/tarnic-helper-flood-" + std::to_string(getpid());
-  reading.openFolder = [](const std::string&) { return std::make_unique<FloodingFolder>(); };
-  reading.readAhead.readers = 0;
-  reading.confine = [](const FolderDescriptors&, std::span<const int> keep) {
-    closeDescriptorsExcept(keep);
-    confineHelperProcess({}, {});
+  // As the program reads a folder in the helper, here without readers.
+  reading.openSource = [](const HelperSide& side) {
+    ReadAheadPlan plan;
+    plan.readers = 0;
+    return readFolderInHelper(
+        std::make_unique<FloodingFolder>(), plan, side,
+        [](const FolderDescriptors&, std::span<const int> keep) {
+          closeDescriptorsExcept(keep);
+          confineHelperProcess({}, {});
+        },
+        nullptr);
   };
   HelperMessages handed = readInHelper(reading);
   ASSERT_NE(handed.source, nullptr);
