@@ -42,7 +42,8 @@ int printEntry(unsigned long number, const MessageSummary& summary, const CheckO
 
 // The folder read in this process: its calls watched, its messages read
 // ahead, and the process confined right before the first message is read.
-std::unique_ptr<MessageSource> readHere(const CheckArguments& arguments, CheckContext& context,
+std::unique_ptr<MessageSource> readHere(const CheckOptions& options,
+                                        const CheckArguments& arguments, CheckContext& context,
                                         FolderWatch& watch) {
   // A folder on this machine's disks answers or fails: it needs no watching
   // thread until a call may leave it, and this thread may read ahead too.
@@ -51,6 +52,7 @@ std::unique_ptr<MessageSource> readHere(const CheckArguments& arguments, CheckCo
 
   ReadAheadPlan plan = context.readAhead;
   plan.deadline = context.deadline;
+  plan.rawCharset = options.rawCharset;
   plan.helpWhileWaiting = plan.helpWhileWaiting || onLocalDisk;
   std::unique_ptr<MailFolder> folder = openWatchedFolder(context.openFolder, arguments.mailPath);
   FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
@@ -107,7 +109,7 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
                     endReport(ReadingEnd::noAnswer, stuck);
                     if (context.endProcess) context.endProcess(CheckResult::incomplete);
                   });
-    messages = readHere(arguments, context, *watch);
+    messages = readHere(options, arguments, context, *watch);
   }
   // The opening lines for -h wait only for the first answer; a folder held
   // by an earlier run shows them too, with the line that says why.

@@ -25,7 +25,9 @@
 #include "console/console_stream.h"
 #include "console/descriptor_output.h"
 #include "console/keyboard.h"
+#include "console/locale_codeset.h"
 #include "deadline/local_disk.h"
+#include "encoding/encode.h"
 #include "helper/read_in_helper.h"
 #include "sandbox/sandbox.h"
 
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
     HelperReading reading{arguments.mailPath, openMailFolder};
     reading.deadline = deadline;
     reading.listOnly = counting;
+    reading.readAhead.rawCharset = options.rawCharset;
     reading.confine = confineToFolder;
     handed = readInHelper(reading);
   }
@@ -135,7 +138,14 @@ int main(int argc, char** argv) {
     return exitStatus(result, reportStream, errorStream);
   }
 
-  auto confine = [&keyboard](const FolderDescriptors& folder) {
+  // Values are written in the terminal's codeset. Its locale is loaded only
+  // once a message is to be shown, and before the process gives up opening
+  // files.
+  auto useLocaleCodeset = [&reportStream] {
+    reportStream.setOutputCodeset(outputCodesetFor(localeCodeset()));
+  };
+  auto confine = [&keyboard, &useLocaleCodeset](const FolderDescriptors& folder) {
+    useLocaleCodeset();
     const int kept[] = {keyboard->descriptor()};
     confineToFolder(folder, kept);
   };
@@ -147,6 +157,7 @@ int main(int argc, char** argv) {
     // zone's file again at every conversion, and nothing more is opened.
     std::tm loginTime = currentLocalTime();
     context.localTime = [loginTime] { return loginTime; };
+    useLocaleCodeset();
     const int kept[] = {keyboard->descriptor(), handed.input};
     closeDescriptorsExcept(kept);
     confineReportProcess();

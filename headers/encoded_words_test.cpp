@@ -37,7 +37,8 @@ const WordCase CHARSET_CASES[] = {
     {"utf8Overlong", "=?utf-8?q?=C0=AF?=", "??"},
     {"utf8Surrogate", "=?utf-8?q?=ED=A0=80?=", "???"},
     {"usAscii", "=?US-ASCII?Q?plain_text?=", "plain text"},
-    {"usAsciiHighByte", "=?us-ascii?q?=E9?=", "?"},
+    {"usAsciiIsWindows1252", "=?us-ascii?q?=E9=93?=", "\xc3\xa9\xe2\x80\x9c"},
+    {"latin1IsWindows1252", "=?ISO-8859-1?Q?Parhelia=99?=", "Parhelia\xe2\x84\xa2"},
     {"latin1", "=?ISO-8859-1?Q?caf=E9_=A4_=B1?=", "caf\xc3\xa9 \xc2\xa4 \xc2\xb1"},
     {"latin2", "=?iso-8859-2?q?=A1=B1=A4=E8=FF?=",
      "\xc4\x84\xc4\x85\xc2\xa4\xc4\x8d\xcb\x99"},  // U+0104 U+0105 U+00A4 U+010D U+02D9
@@ -45,7 +46,21 @@ const WordCase CHARSET_CASES[] = {
      "\xe2\x82\xac\xc5\xa0\xc5\x92\xc5\xb8\xc3\xa9"},  // U+20AC U+0160 U+0152 U+0178 U+00E9
     {"windows1252", "=?windows-1252?q?=80=85=93x=94=9F?=",
      "\xe2\x82\xac\xe2\x80\xa6\xe2\x80\x9cx\xe2\x80\x9d\xc5\xb8"},
-    {"windows1252Undefined", "=?Windows-1252?Q?=81=8D=8F=90=9D?=", "?????"},
+    // C1 controls, which the masking shows as "?".
+    {"windows1252Undefined",
+     "=?Windows-1252?Q?=81=8D=8F=90=9D?=", "\u0081\u008D\u008F\u0090\u009D"},
+    {"labelWithBlanksAround", "=?latin1?q?=E9?=", "\xc3\xa9"},
+    {"koi8R", "=?KOI8-R?B?8NLJ18XU?=", "\u041F\u0440\u0438\u0432\u0435\u0442"},
+    {"windows1251", "=?windows-1251?q?=CC=E8=F0?=", "\u041C\u0438\u0440"},
+    {"gb2312", "=?GB2312?B?1tDOxA==?=", "\u4E2D\u6587"},
+    {"big5", "=?big5?q?=A4=A4=A4=E5?=", "\u4E2D\u6587"},
+    {"iso2022Jp", "=?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=", "\u65E5\u672C\u8A9E"},
+    {"shiftJis", "=?shift_jis?q?=93=FA=96=7B?=", "\u65E5\u672C"},
+    {"eucKr", "=?euc-kr?q?=C7=D1=B1=DB?=", "\uD55C\uAE00"},
+    {"utf16", "=?utf-16be?b?AEEAQg==?=", "AB"},
+    {"unmappableIsOneQuestionMark", "=?gbk?q?a=81=7Fb?=",
+     "a?\x7F"
+     "b"},
     {"windows1252AboveA0IsLatin1", "=?cp1252?q?=A4=E9?=", "\xc2\xa4\xc3\xa9"},
     {"rfc2231Language", "=?utf-8*de?q?=C3=BC?=", "\xc3\xbc"},
 };
@@ -59,7 +74,10 @@ const WordCase TEXT_CASES[] = {
     {"textBetweenWordsKept", "=?utf-8?q?a?= - =?utf-8?q?b?=", "a - b"},
     {"blanksBeforeFirstWordKept", "x  =?utf-8?q?a?=", "x  a"},
     {"blanksAfterLastWordKept", "=?utf-8?q?a?=  x", "a  x"},
-    {"splitCharacterAcrossWords", "=?utf-8?q?=E2=82?= =?utf-8?q?=AC?=", "???"},
+    {"splitCharacterAcrossWords", "=?utf-8?q?=E2=82?= =?utf-8?q?=AC?=", "\xe2\x82\xac"},
+    {"splitAcrossBAndQWords", "=?utf-8?q?omre=C5?= =?UTF-8?b?vmpl?=", "omre\xc5\xbeje"},
+    {"splitAcrossAFold", "=?gb2312?b?1g==?=\r\n =?gb2312?b?0A==?=", "\u4E2D"},
+    {"splitAcrossCharsetsIsNotJoined", "=?utf-8?q?=C5?= =?iso-8859-2?q?=BE?=", "?\u017E"},
     {"emptyWord",
      "=?utf-8?q?"
      "?=",
@@ -69,7 +87,7 @@ const WordCase TEXT_CASES[] = {
     {"wordBesideOtherText", "[list]=?utf-8?q?x?=", "[list]x"},
     // Malformed words, and words of a set not known, are kept as written,
     // and the words after them are still decoded.
-    {"unknownCharset", "=?koi8-r?q?=C1?= =?utf-8?q?ok?=", "=?koi8-r?q?=C1?= ok"},
+    {"unknownCharset", "=?x-klingon?q?=C1?= =?utf-8?q?ok?=", "=?x-klingon?q?=C1?= ok"},
     {"noClosing", "=?utf-8?q?open and =?utf-8?q?x?=", "=?utf-8?q?open and x"},
     {"badBase64Character", "=?utf-8?b?Y*==?= end", "=?utf-8?b?Y*==?= end"},
     {"base64LoneSixth", "=?utf-8?b?YWJjZ?=", "=?utf-8?b?YWJjZ?="},
@@ -81,8 +99,10 @@ const WordCase TEXT_CASES[] = {
     {"blankInsideWord", "=?utf-8?q?a b?=", "=?utf-8?q?a b?="},
     {"malformedBetweenWordsKeepsBlanks", "=?utf-8?q?a?= =?x?q?b?= =?utf-8?q?c?=", "a =?x?q?b?= c"},
     {"loneMarks", "=? ?= =?", "=? ?= =?"},
-    // Raw bytes outside words stay for the masking where values are written.
-    {"rawBytesKept", "\xe9t\xc3\xa9 \x1b[0m", "\xe9t\xc3\xa9 \x1b[0m"},
+    // Raw bytes outside words are UTF-8 where they are, else windows-1252;
+    // controls stay for the masking where values are written.
+    {"rawBytesMadeUtf8", "\xe9t\xc3\xa9 \x1b[0m", "\xc3\xa9t\xc3\xa9 \x1b[0m"},
+    {"rawBytesBesideAWord", "s\xfcr =?utf-8?q?=C3=BC?= \x93", "s\xc3\xbcr \xc3\xbc \xe2\x80\x9c"},
     {"decodedControlsKeptForMasking", "=?utf-8?q?=1B[2J=C2=9B?=", "\x1b[2J\xc2\x9b"},
 };
 
@@ -100,7 +120,14 @@ const WordCase ADDRESS_CASES[] = {
     {"quotedLocalPartOfBareAddress", "\"=?utf-8?q?x?=\"@example.org",
      "\"=?utf-8?q?x?=\"@example.org"},
     {"angleInsideQuotesIsName", "\"a < =?utf-8?q?b?=\" <c@d>", "\"a < b\" <c@d>"},
-    {"wordMustStandAlone", "x=?utf-8?q?y?= <a@b>", "x=?utf-8?q?y?= <a@b>"},
+    {"wordTouchingTextDecoded", "David H=?ISO-8859-1?B?9g==?=hn <dh@x>",
+     "David H\xc3\xb6hn <dh@x>"},
+    {"wordAfterABareComma", "Lee,=?utf-8?q?Ann?= <a@b>", "Lee,Ann <a@b>"},
+    {"wordTouchingABareAddress", "=?utf-8?q?x?=boss@example.org, A <a@b>",
+     "=?utf-8?q?x?=boss@example.org, A <a@b>"},
+    {"wordAfterAnAddressTouchingIt", "a@b.example=?utf-8?q?x?= <c@d>",
+     "a@b.example=?utf-8?q?x?= <c@d>"},
+    {"wordHoldingAtSign", "=?utf-8?q?evil@bank?= <a@b>", "=?utf-8?q?evil@bank?= <a@b>"},
     {"listOfAddresses", "=?utf-8?q?A?= <a@x>, =?utf-8?q?b?=@y, B <b@z>",
      "A <a@x>, =?utf-8?q?b?=@y, B <b@z>"},
     {"unclosedAngle", "=?utf-8?q?A?= <a@x", "A <a@x"},
@@ -130,8 +157,8 @@ TEST(EncodedWords, TheResultIsCutAtTheLimitOnACharacterBoundary) {
   EXPECT_EQ(text("ab\xc3\xa9", 3), "ab");
   EXPECT_EQ(text("ab\xc3\xa9", 4), "ab\xc3\xa9");
   EXPECT_EQ(text("abcdef", 4), "abcd");
-  EXPECT_EQ(text("\xff\xfe\xfd", 2), "\xff\xfe")
-      << "bytes that are no UTF-8 are cut where they fall";
+  EXPECT_EQ(text("\xff\xfe\xfd", 2), "\xc3\xbf")
+      << "bytes that are no UTF-8 are made UTF-8 first, then cut at a character";
   EXPECT_EQ(address("=?utf-8?q?=C3=A9=C3=A9?= <a@b>", 3), "\xc3\xa9");
   std::string many;
   for (int i = 0; i < 600; ++i) many += "=?iso-8859-1?q?=E9?= ";

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "headers/raw_text.h"
+
 namespace {
 
 constexpr unsigned char LINE_FEED = 10;
@@ -103,7 +105,15 @@ void HeaderReader::finish() {
   if (!stopped_ && (usable_ > 0 || afterNul_)) endLine();
 }
 
-void readMessageHeaders(MessageFile& file, MessageSummary& summary) {
+// The values as UTF-8, once the reading has ended either way.
+void valuesToUtf8(MessageSummary& summary, Encoding fallback) {
+  std::string scratch;
+  for (std::string* value : {&summary.date, &summary.subject, &summary.from}) {
+    rawTextToUtf8(*value, fallback, scratch);
+  }
+}
+
+void readMessageHeaders(MessageFile& file, MessageSummary& summary, Encoding fallback) {
   summary.date.clear();
   summary.subject.clear();
   summary.from.clear();
@@ -112,7 +122,11 @@ void readMessageHeaders(MessageFile& file, MessageSummary& summary) {
   while (true) {
     long n = file.read(block, sizeof block);
     if (n <= 0) break;
-    if (!reader.feed(std::string_view(block, static_cast<std::size_t>(n)))) return;
+    if (!reader.feed(std::string_view(block, static_cast<std::size_t>(n)))) {
+      valuesToUtf8(summary, fallback);
+      return;
+    }
   }
   reader.finish();
+  valuesToUtf8(summary, fallback);
 }

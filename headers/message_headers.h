@@ -9,13 +9,16 @@
 //     line from VALUE_COLUMN on, whatever the label's length;
 //   - the last matching line wins;
 //   - of a line of LINE_BUFFER_SIZE - 1 characters or more only that many are
-//     examined; the rest of it, up to its line feed, is passed over.
+//     examined; the rest of it, up to its line feed, is passed over;
+//   - raw 8-bit bytes of a value are made UTF-8 (headers/raw_text.h); TABs
+//     are kept.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "encoding/tables.h"
 #include "headers/message_file.h"
 
 constexpr std::size_t LINE_BUFFER_SIZE = 254;
@@ -57,4 +60,5 @@ class HeaderReader {
 // Reads the header lines of an open file: `summary` becomes this file's
 // values, empty where it has no such line. Its strings keep their storage
 // from file to file.
-void readMessageHeaders(MessageFile& file, MessageSummary& summary);
+void readMessageHeaders(MessageFile& file, MessageSummary& summary,
+                        Encoding fallback = Encoding::windows1252);
