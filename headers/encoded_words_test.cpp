@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/utf8.h"
+#include "encoding/tables.h"
 
 namespace {
 
@@ -134,6 +135,71 @@ const WordCase ADDRESS_CASES[] = {
     {"unclosedQuote", "\"=?utf-8?q?A?= <a@x>", "\"=?utf-8?q?A?= <a@x>"},
     {"escapedQuote", "\"a\\\" =?utf-8?q?b?=\" <c@d>", "\"a\\\" b\" <c@d>"},
 };
+
+// RFC 2047's own examples (its section 8), with the results it gives.
+const WordCase RFC_2047_CASES[] = {
+    {"one", "(=?ISO-8859-1?Q?a?=)", "(a)"},
+    {"wordAndText", "(=?ISO-8859-1?Q?a?= b)", "(a b)"},
+    {"twoWords", "(=?ISO-8859-1?Q?a?= =?ISO-8859-1?Q?b?=)", "(ab)"},
+    {"twoBlanks", "(=?ISO-8859-1?Q?a?=  =?ISO-8859-1?Q?b?=)", "(ab)"},
+    {"fold", "(=?ISO-8859-1?Q?a?=\r\n    =?ISO-8859-1?Q?b?=)", "(ab)"},
+    {"underscore", "(=?ISO-8859-1?Q?a_b?=)", "(a b)"},
+    {"twoCharsets", "(=?ISO-8859-1?Q?a?= =?ISO-8859-2?Q?_b?=)", "(a b)"},
+    {"keithMoore", "=?US-ASCII?Q?Keith_Moore?= <moore@cs.utk.edu>",
+     "Keith Moore <moore@cs.utk.edu>"},
+    {"keld", "=?ISO-8859-1?Q?Keld_J=F8rn_Simonsen?= <keld@dkuug.dk>",
+     "Keld J\u00F8rn Simonsen <keld@dkuug.dk>"},
+    {"andre", "=?ISO-8859-1?Q?Andr=E9?= Pirard <PIRARD@vm1.ulg.ac.be>",
+     "Andr\u00E9 Pirard <PIRARD@vm1.ulg.ac.be>"},
+    {"subjectAcrossCharsets",
+     "=?ISO-8859-1?B?SWYgeW91IGNhbiByZWFkIHRoaXMgeW8=?=\r\n"
+     "    =?ISO-8859-2?B?dSB1bmRlcnN0YW5kIHRoZSBleGFtcGxlLg==?=",
+     "If you can read this you understand the example."},
+    {"olle", "=?ISO-8859-1?Q?Olle_J=E4rnefors?= <ojarnef@admin.kth.se>",
+     "Olle J\u00E4rnefors <ojarnef@admin.kth.se>"},
+    {"hebrewComment",
+     "Nathaniel Borenstein <nsb@thumper.bellcore.com> (=?iso-8859-8?b?7eXs+SDv4SDp7Oj08A==?=)",
+     "Nathaniel Borenstein <nsb@thumper.bellcore.com> "
+     "(\u05DD\u05D5\u05DC\u05E9 \u05DF\u05D1 \u05D9\u05DC\u05D8\u05E4\u05E0)"},
+};
+
+TEST(EncodedWords, Rfc2047ExamplesDecodeAsItSays) {
+  for (const WordCase& c : RFC_2047_CASES) {
+    EXPECT_EQ(text(c.raw), c.decoded) << c.name;
+    // A field of addresses shows names only beside "<...>" or in comments.
+    if (c.raw.find_first_of("<(") != std::string::npos) {
+      EXPECT_EQ(address(c.raw), c.decoded) << c.name << ", as an address field";
+    }
+  }
+}
+
+// Raw bytes that are no UTF-8 are read in the charset --charset names: one
+// byte at a time for a single-byte charset, the whole text for a multi-byte
+// one, whose pairs can look like UTF-8.
+TEST(EncodedWords, RawBytesAreReadInTheFallbackCharset) {
+  struct FallbackCase {
+    const char* name;
+    Encoding fallback;
+    std::string raw;
+    std::string decoded;
+  };
+  const FallbackCase cases[] = {
+      {"koi8R", Encoding::koi8R, "\xF0\xD2\xC9\xD7\xC5\xD4 =?utf-8?q?=C3=A9?=",
+       "\u041F\u0440\u0438\u0432\u0435\u0442 \u00E9"},
+      {"utf8StaysUtf8", Encoding::koi8R, "\xC3\xA9\xC1", "\u00E9\u0430"},
+      {"gbkPairsThatLookLikeUtf8", Encoding::gbk, "\xD6\xD0\xCE\xC4 x", "\u4E2D\u6587 x"},
+      {"gbkTextThatIsUtf8", Encoding::gbk, "\xC3\xA9", "\u00E9"},
+      {"utf8FallbackMarksTheRest", Encoding::utf8,
+       "a\xE9"
+       "b",
+       "a?b"},
+  };
+  for (const FallbackCase& c : cases) {
+    std::string out;
+    decodeText(c.raw, out, ROOMY, c.fallback);
+    EXPECT_EQ(out, c.decoded) << c.name;
+  }
+}
 
 TEST(EncodedWords, EachCharsetDecodesWithItsOwnTable) {
   for (const WordCase& c : CHARSET_CASES) EXPECT_EQ(text(c.raw), c.decoded) << c.name;

@@ -28,12 +28,13 @@ bool startsWithLabel(std::string_view line, std::string_view label) {
   return true;
 }
 
-// Assigns in place, so that the value keeps its storage from file to file.
-void setValue(std::string& value, std::string_view line) {
-  value.assign(line.size() > VALUE_COLUMN ? line.substr(VALUE_COLUMN) : std::string_view());
-}
-
 }  // namespace
+
+// Assigns in place, so that the value keeps its storage from file to file.
+void HeaderReader::setValue(std::string& value, std::string_view line) {
+  value.assign(line.size() > VALUE_COLUMN ? line.substr(VALUE_COLUMN) : std::string_view());
+  rawTextToUtf8(value, fallback_, scratch_);
+}
 
 bool HeaderReader::examine(std::string_view line) {
   if (line.size() >= 2 && line[0] == 'X' && line[1] == '-') return false;
@@ -105,28 +106,16 @@ void HeaderReader::finish() {
   if (!stopped_ && (usable_ > 0 || afterNul_)) endLine();
 }
 
-// The values as UTF-8, once the reading has ended either way.
-void valuesToUtf8(MessageSummary& summary, Encoding fallback) {
-  std::string scratch;
-  for (std::string* value : {&summary.date, &summary.subject, &summary.from}) {
-    rawTextToUtf8(*value, fallback, scratch);
-  }
-}
-
 void readMessageHeaders(MessageFile& file, MessageSummary& summary, Encoding fallback) {
   summary.date.clear();
   summary.subject.clear();
   summary.from.clear();
-  HeaderReader reader(summary);
+  HeaderReader reader(summary, fallback);
   char block[READ_BLOCK];
   while (true) {
     long n = file.read(block, sizeof block);
     if (n <= 0) break;
-    if (!reader.feed(std::string_view(block, static_cast<std::size_t>(n)))) {
-      valuesToUtf8(summary, fallback);
-      return;
-    }
+    if (!reader.feed(std::string_view(block, static_cast<std::size_t>(n)))) return;
   }
   reader.finish();
-  valuesToUtf8(summary, fallback);
 }

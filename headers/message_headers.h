@@ -35,7 +35,8 @@ struct MessageSummary {
 // Reads a file's bytes as they come, block by block, holding one line at most.
 class HeaderReader {
  public:
-  explicit HeaderReader(MessageSummary& summary) : summary_(summary) {}
+  explicit HeaderReader(MessageSummary& summary, Encoding fallback = Encoding::windows1252)
+      : summary_(summary), fallback_(fallback) {}
   // Returns false once the stop line was met: nothing more is wanted.
   bool feed(std::string_view bytes);
   // The end of the file: a last line without a line feed is still examined.
@@ -48,8 +49,11 @@ class HeaderReader {
   bool examine(std::string_view line);
   bool takeLineText(const char* from, const char* to);
   bool append(const char* from, const char* to);
+  void setValue(std::string& value, std::string_view line);
 
   MessageSummary& summary_;
+  Encoding fallback_;
+  std::string scratch_;
   char line_[LONGEST_LINE] = {};
   std::size_t usable_ = 0;  // characters of this line before any NUL
   bool afterNul_ = false;   // a NUL ended the usable text; the line feed still ends the line
