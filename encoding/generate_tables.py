@@ -3,7 +3,10 @@
 the label list in encoding/whatwg/. The build never runs this: the written
 files are checked in, and a changed index shows as a change to them.
 
-    python3 encoding/generate_tables.py
+    python3 encoding/generate_tables.py [OUTPUT_FOLDER]
+
+(the folder defaults to encoding/ itself; tests/check_tables.sh writes
+elsewhere and compares).
 
 Every table is an array of numbers (code points by pointer), and the labels
 are one string with offsets into it, so the program holds no pointer that the
@@ -95,6 +98,7 @@ def numbers(values, per_line=12, width=6):
 
 
 def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else HERE
     with open(os.path.join(SOURCE, "encodings.json"), encoding="utf-8") as f:
         groups = json.load(f)
     by_name = {name: code for name, code in NAMES}
@@ -230,9 +234,9 @@ def main():
                "\n".join(name_lines))
     cpp.append("// clang-format on")
 
-    with open(os.path.join(HERE, "tables.h"), "w", encoding="utf-8") as f:
+    with open(os.path.join(out, "tables.h"), "w", encoding="utf-8") as f:
         f.write("\n".join(header) + "\n")
-    with open(os.path.join(HERE, "tables.cpp"), "w", encoding="utf-8") as f:
+    with open(os.path.join(out, "tables.cpp"), "w", encoding="utf-8") as f:
         f.write("\n".join(cpp) + "\n")
 
 
