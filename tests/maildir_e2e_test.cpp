@@ -94,8 +94,8 @@ TEST(MaildirFolder, HeadersReadAsTheirWritersMeant) {
        "Remove unnecessary semicolons", "x@y"},
   };
   for (const Message& m : messages) maildir.write(std::string("new/") + m.name, m.header);
-  Detached run = runDetached({"-c", "-d", maildir.str(), "ann", "mercury"}, 10000, "",
-                             {"LC_ALL=C.UTF-8"});
+  Detached run =
+      runDetached({"-c", "-d", maildir.str(), "ann", "mercury"}, 10000, "", {"LC_ALL=C.UTF-8"});
   ASSERT_TRUE(run.finished);
   std::string report = asReport(run.output);
   for (const Message& m : messages) {
