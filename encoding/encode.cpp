@@ -158,7 +158,7 @@ bool encodeMultiByte(Encoding encoding, char32_t c, std::string& out) {
     }
     case Encoding::big5: {
       // Pointers below this are Hong Kong's additions, which Big5 proper lacks.
-      constexpr std::size_t FIRST = (0xA1 - 0x81) * 157;
+      constexpr std::size_t FIRST = std::size_t{0xA1 - 0x81} * 157;
       bool last =
           c == 0x2550 || c == 0x255E || c == 0x2561 || c == 0x256A || c == 0x5341 || c == 0x5345;
       auto p = big5().pointer(c, last, [](std::size_t q) { return q >= FIRST; });
