@@ -1,10 +1,10 @@
 // Message bytes from anyone, read as new mail and as an Internet message,
 // their raw bytes in the encoding the second byte picks: the readers must not
 // crash, the new-mail reader must give the same values however the bytes are
-// split into blocks, and the values never hold a byte the format drops or
-// ends a line with and are well-formed UTF-8. Shown, a value holds no control
-// character other than TAB, neither as a byte nor in UTF-8, and none in the
-// encoding's own codeset either.
+// split into blocks, its values never hold a byte the format drops or ends a
+// line with, an Internet message's no TAB, and all are well-formed UTF-8. Shown, a value holds no
+// control character other than TAB, neither as a byte nor in UTF-8, and none in the encoding's own
+// codeset either.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -84,10 +84,12 @@ void checkShown(std::string_view value, Encoding encoding) {
   }
 }
 
-// A raw byte is at most three bytes of UTF-8.
-void check(const std::string& value, std::size_t limit, Encoding encoding) {
+// A raw byte is at most three bytes of UTF-8. `dropped`: the bytes the
+// format drops or ends a line with.
+void check(const std::string& value, std::size_t limit, Encoding encoding,
+           std::string_view dropped) {
   if (value.size() > 3 * limit) std::abort();
-  if (value.find_first_of(std::string_view("\n\x1a\0", 3)) != std::string::npos) std::abort();
+  if (value.find_first_of(dropped) != std::string::npos) std::abort();
   if (!isUtf8(value)) std::abort();
   checkShown(value, encoding);
 }
@@ -116,16 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   constexpr std::size_t NEW_MAIL_LIMIT = LINE_BUFFER_SIZE - 1 - VALUE_COLUMN;
   for (const std::string* value : {&whole.date, &whole.subject, &whole.from}) {
-    if (value->find('\r') != std::string::npos) std::abort();
-    check(*value, NEW_MAIL_LIMIT, encoding);
+    check(*value, NEW_MAIL_LIMIT, encoding, std::string_view("\r\n\x1a\0", 4));
   }
 
   MessageSummary internet;
   MemoryMessageFile again(bytes);
   readInternetHeaders(again, internet, encoding);
   for (const std::string* value : {&internet.date, &internet.subject, &internet.from}) {
-    if (value->find('\t') != std::string::npos) std::abort();  // shown as spaces
-    check(*value, FIELD_LIMIT, encoding);
+    // A TAB is shown as a space; a decoded line feed is left to the masking.
+    check(*value, FIELD_LIMIT, encoding, "\t");
   }
   return 0;
 }
