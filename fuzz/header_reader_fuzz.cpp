@@ -2,9 +2,9 @@
 // their raw bytes in the encoding the second byte picks: the readers must not
 // crash, the new-mail reader must give the same values however the bytes are
 // split into blocks, its values never hold a byte the format drops or ends a
-// line with, an Internet message's no TAB, and all are well-formed UTF-8. Shown, a value holds no
-// control character other than TAB, neither as a byte nor in UTF-8, and none in the encoding's own
-// codeset either.
+// line with, an Internet message's no TAB, and all are well-formed UTF-8.
+// Shown, a value holds no control character other than TAB, neither as a
+// byte nor in UTF-8, and none in the encoding's own codeset either.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
