@@ -5,6 +5,7 @@
 // machine lacks them: a locale that cannot be made fails the test.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -179,6 +180,34 @@ TEST_F(LocaleReport, CharsetNamesTheFallbackForRawBytes) {
   ASSERT_TRUE(count.finished);
   EXPECT_EQ(WEXITSTATUS(count.status), 0);
   EXPECT_EQ(count.output, "2\n");
+}
+
+// The locale is loaded only when a value is to be shown. Here its LC_CTYPE
+// is a FIFO, whose open waits for a writer that never comes: a run that
+// loads it never ends, one that does not ends as usual.
+TEST(LocaleLoading, OnlyWhenAValueIsToBeShown) {
+  TempFolder locales;
+  std::filesystem::create_directory(locales.path() / "xx_YY.KOI8-R");
+  ASSERT_EQ(mkfifo((locales.path() / "xx_YY.KOI8-R" / "LC_CTYPE").c_str(), 0600), 0);
+  const std::vector<std::string> environment = {"LOCPATH=" + locales.str(), "LC_ALL=xx_YY.KOI8-R"};
+  TempFolder empty;
+  TempFolder mail;
+  mail.numbered(2);
+  const std::vector<std::vector<std::string>> withoutValues = {
+      {"--count", mail.str()},
+      {"-h", empty.str(), "ann", "mercury"},
+      {empty.str(), "ann", "mercury"},
+      {"--help"},
+  };
+  for (const std::vector<std::string>& arguments : withoutValues) {
+    Detached run = runDetached(arguments, 10000, "", environment);
+    EXPECT_TRUE(run.finished) << arguments[0] << " " << arguments.back();
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << arguments[0];
+  }
+  // The same locale with mail to show: the run waits in the open, which
+  // shows the locale is loaded and that this test would see it.
+  Detached shown = runDetached({mail.str(), "ann", "mercury"}, 1000, "", environment);
+  EXPECT_FALSE(shown.finished) << shown.output;
 }
 
 }  // namespace
