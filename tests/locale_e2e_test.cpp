@@ -40,6 +40,8 @@ const MadeLocale LOCALES[] = {
     {"en_US.UTF-8", "en_US", "UTF-8"},
     {"en_US.ISO-8859-1", "en_US", "ISO-8859-1"},
     {"ru_RU.KOI8-R", "ru_RU", "KOI8-R"},
+    // A UTF-8 locale whose name does not say so: it is loaded to be asked.
+    {"en_US", "en_US", "UTF-8"},
 };
 
 class LocaleReport : public testing::Test {
@@ -120,6 +122,7 @@ TEST_F(LocaleReport, ValuesAreWrittenInTheLocalesCodeset) {
       {"LANG", "C", LATIN_UTF8, CYRILLIC.substr(0, CYRILLIC.size() - 2) + "?"},
       {"LC_ALL", "POSIX", LATIN_UTF8, CYRILLIC.substr(0, CYRILLIC.size() - 2) + "?"},
       {"LANG", "en_US.UTF-8", LATIN_UTF8, CYRILLIC.substr(0, CYRILLIC.size() - 2) + "?"},
+      {"LANG", "en_US", LATIN_UTF8, CYRILLIC.substr(0, CYRILLIC.size() - 2) + "?"},
       {"LC_CTYPE", "en_US.ISO-8859-1", "caf\xe9 ?x? ?[2J", "?????? ? ?"},
       {"LANG", "ru_RU.KOI8-R", "caf? ?x? ?[2J", "\xf0\xd2\xc9\xd7\xc5\xd4 ? ?"},
       {"LC_ALL", "xx_NOWHERE.ISO-8859-1", LATIN_UTF8,
