@@ -449,6 +449,7 @@ struct HandedCase {
   CheckResult result;
   std::string errorLine;  // empty: none
   bool summaryShown;
+  StuckCall stuck = {FolderCall::reading, "0002.CNM"};
 };
 
 void PrintTo(const HandedCase& c, std::ostream* out) {
@@ -463,6 +464,17 @@ const HandedCase HANDED_CASES[] = {
      "tarnic: " + HANDED_PATH +
          ": no answer for 5 s while reading 0002.CNM; the report ends here\n",
      true},
+    // However the helper behaves: it showed no call, or the message took
+    // six deadlines in all.
+    {"noCallShown", 1, ReadingEnd::noAnswer, false, CheckResult::incomplete,
+     "tarnic: " + HANDED_PATH +
+         ": no answer for 5 s, and the process reading the folder showed no call; the report "
+         "ends here\n",
+     true, StuckCall{FolderCall::listing, "", false, 1}},
+    {"wholeMessage", 1, ReadingEnd::noAnswer, false, CheckResult::incomplete,
+     "tarnic: " + HANDED_PATH +
+         ": no answer for 30 s while opening 0002.CNM; the report ends here\n",
+     true, StuckCall{FolderCall::openingMessage, "0002.CNM", true, 6}},
     {"helperLost", 2, ReadingEnd::readerLost, false, CheckResult::incomplete,
      "tarnic: " + HANDED_PATH +
          ": the process reading the folder ended before it had finished; the report ends here\n",
@@ -495,8 +507,7 @@ TEST_P(HandedOver, TheReportEndsAsTheHandOverDoes) {
   context.confine = [&](const FolderDescriptors&) { touched = true; };
   context.startWatch = [&](std::function<void()>) { return touched = true; };
   context.errors = &errors;
-  context.messages =
-      std::make_unique<ScriptedSource>(c.count, c.end, StuckCall{FolderCall::reading, "0002.CNM"});
+  context.messages = std::make_unique<ScriptedSource>(c.count, c.end, c.stuck);
   CheckOptions options;
   options.hideWhenEmpty = c.hide;
   CheckResult result = runCheck(options, CheckArguments{HANDED_PATH, "ann", "mercury"}, context);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "deadline/local_disk.h"
 #include "encoding/encode.h"
 #include "helper/read_in_helper.h"
+#include "mailfolder/maildir.h"
 #include "sandbox/sandbox.h"
 
 namespace {
@@ -78,6 +80,17 @@ void confineToFolder(const FolderDescriptors& folder, std::span<const int> kept)
   confineProcess(folder.folder);
 }
 
+// The helper reads beneath the folder and its subfolders only, wherever
+// their links lead, and the files that links among its names lead to.
+void confineHelperToFolder(const FolderDescriptors& folder, std::span<const int> kept) {
+  std::vector<int> keep(kept.begin(), kept.end());
+  const int folders[] = {folder.folder, folder.alsoKept[0], folder.alsoKept[1]};
+  keep.insert(keep.end(), std::begin(folders), std::end(folders));
+  keep.insert(keep.end(), folder.linkedFiles.begin(), folder.linkedFiles.end());
+  closeDescriptorsExcept(keep);
+  confineHelperProcess(folders, folder.linkedFiles);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,14 +125,16 @@ int main(int argc, char** argv) {
   // call on the folder and ends whatever its file system does.
   HelperMessages handed;
   // Asked once: the check and the count ask again for the same path.
-  bool onLocalDisk = folderOnLocalDisk(arguments.mailPath);
+  // A Maildir's new/ and cur/ are asked about too: either may lead elsewhere.
+  bool onLocalDisk = onLocalDisks(maildirPaths(arguments.mailPath, '/'));
   auto localDiskAnswer = [onLocalDisk](const std::string&) { return onLocalDisk; };
   if (!onLocalDisk) {
     HelperReading reading{arguments.mailPath, openMailFolder};
     reading.deadline = deadline;
     reading.listOnly = counting;
     reading.readAhead.rawCharset = options.rawCharset;
-    reading.confine = confineToFolder;
+    reading.confine = confineHelperToFolder;
+    reading.confineThread = [] { (void)confineCallingThread(); };
     handed = readInHelper(reading);
   }
 

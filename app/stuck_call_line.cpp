@@ -1,5 +1,7 @@
 #include "app/stuck_call_line.h"
 
+#include <algorithm>
+
 namespace {
 
 const char* callText(FolderCall what) {
@@ -39,8 +41,12 @@ void printStuckCall(ConsoleStream& errors, const std::string& mailPath,
   // The name comes from the folder, the path from the command line: neither
   // may drive the terminal.
   errors.text("tarnic: ").textMaskingControls(mailPath).text(": no answer for ");
-  printSeconds(errors, deadline);
-  errors.text(" s while ").text(callText(stuck.what)).textMaskingControls(stuck.name);
+  printSeconds(errors, deadline * std::max(stuck.deadlines, 1));
+  if (stuck.shown) {
+    errors.text(" s while ").text(callText(stuck.what)).textMaskingControls(stuck.name);
+  } else {
+    errors.text(" s, and the process reading the folder showed no call");
+  }
   errors.text("; the report ends here").lineEnd();
 }
 

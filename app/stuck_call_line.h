@@ -9,7 +9,9 @@
 #include "readahead/message_source.h"
 
 // For example "tarnic: /home/ann/mail/new: no answer for 5 s while reading
-// 0040.CNM; the report ends here".
+// 0040.CNM; the report ends here", or, where the process reading the folder
+// showed no call, "...: no answer for 5 s, and the process reading the
+// folder showed no call; the report ends here".
 void printStuckCall(ConsoleStream& errors, const std::string& mailPath,
                     SteadyClock::duration deadline, const StuckCall& stuck);
 

@@ -2,18 +2,10 @@
 
 #include <algorithm>
 
-#include "deadline/call_clock.h"
-
 namespace {
 
 // A writer that never finishes its change shows nothing after this many looks.
 constexpr int LOOKS = 64;
-
-std::int64_t nowNanoseconds() {
-  auto since = callClockNow().time_since_epoch();
-  std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-  return ns > 0 ? ns : 1;
-}
 
 std::optional<FolderCall> knownCall(std::uint8_t what) {
   if (what > static_cast<std::uint8_t>(FolderCall::closingFolder)) return std::nullopt;
@@ -22,7 +14,7 @@ std::optional<FolderCall> knownCall(std::uint8_t what) {
 
 }  // namespace
 
-void CallBoard::write(Entry& entry, std::uint8_t what, std::uint64_t message, std::int64_t began,
+void CallBoard::write(Entry& entry, std::uint8_t what, std::uint64_t message, CallStamp began,
                       const std::string* name) {
   std::uint32_t sequence = entry.sequence.load(std::memory_order_relaxed);
   entry.sequence.store(sequence + 1, std::memory_order_relaxed);
@@ -59,36 +51,38 @@ std::optional<CallBoard::Copy> CallBoard::read(const Entry& entry) {
 }
 
 void CallBoard::beginCall(FolderCall what, const std::string* name) {
-  write(handing_, static_cast<std::uint8_t>(what), 0, nowNanoseconds(), name);
+  write(handing_, static_cast<std::uint8_t>(what), 0, CallStamp::now(), name);
 }
 
 void CallBoard::endCall() {
-  write(handing_, 0, 0, 0, nullptr);
+  write(handing_, 0, 0, CallStamp(), nullptr);
 }
 
-std::atomic<std::int64_t>& CallBoard::beginMessage(std::size_t n, const std::string& name) {
+std::atomic<CallStamp>& CallBoard::beginMessage(std::size_t n, const std::string& name) {
   Entry& slot = slots_[n % BOARD_SLOTS];
-  write(slot, static_cast<std::uint8_t>(FolderCall::reading), n + 1, 0, &name);
+  write(slot, static_cast<std::uint8_t>(FolderCall::reading), n + 1, CallStamp(), &name);
   return slot.began;
 }
 
-std::optional<BoardCall> CallBoard::handingCall() const {
+std::optional<BoardCall> CallBoard::handingCall(CallStamp now) const {
   std::optional<Copy> copy = read(handing_);
-  if (!copy || copy->began == 0) return std::nullopt;
+  if (!copy || !copy->began.runsAt(now)) return std::nullopt;
   std::optional<FolderCall> what = knownCall(copy->what);
   if (!what) return std::nullopt;
   return BoardCall{*what, std::move(copy->name), copy->began};
 }
 
-std::optional<BoardCall> CallBoard::messageCall(std::size_t n) const {
+std::optional<BoardCall> CallBoard::messageCall(std::size_t n, CallStamp now) const {
   const Entry& slot = slots_[n % BOARD_SLOTS];
   std::optional<Copy> copy = read(slot);
   if (!copy || copy->message != n + 1) return std::nullopt;
   // The slot's stamp moves on with each call on the message, outside the
   // sequence: the message and name stay while it does.
-  std::int64_t began = slot.began.load(std::memory_order_acquire);
+  CallStamp began = slot.began.load(std::memory_order_acquire);
   // The slot may have gone to message n + BOARD_SLOTS since it was read: its
   // stamp is then that message's, not this one's.
-  if (began == 0 || slot.message.load(std::memory_order_relaxed) != n + 1) return std::nullopt;
+  if (!began.runsAt(now) || slot.message.load(std::memory_order_relaxed) != n + 1) {
+    return std::nullopt;
+  }
   return BoardCall{FolderCall::reading, std::move(copy->name), began};
 }

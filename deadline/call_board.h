@@ -27,8 +27,8 @@ constexpr std::size_t BOARD_SLOTS = 128;
 struct BoardCall {
   FolderCall what = FolderCall::listing;
   std::string name;
-  // When it began, steady-clock nanoseconds.
-  std::int64_t began = 0;
+  // When it began; never none, never after the moment it was read.
+  CallStamp began;
 };
 
 class CallBoard {
@@ -37,32 +37,37 @@ class CallBoard {
   void beginCall(FolderCall what, const std::string* name);
   void endCall();
   // For a reader, before it opens message `n` (folder order from 0): the
-  // stamp it keeps that message's calls in (their start, 0 between them).
-  std::atomic<std::int64_t>& beginMessage(std::size_t n, const std::string& name);
+  // stamp it keeps that message's calls in (their start, none between them).
+  std::atomic<CallStamp>& beginMessage(std::size_t n, const std::string& name);
 
   // For the process showing the report: the handing thread's call in
-  // progress, and the call in progress on message `n`, if any.
-  std::optional<BoardCall> handingCall() const;
-  std::optional<BoardCall> messageCall(std::size_t n) const;
+  // progress, and the call in progress on message `n`, if any, as they stand
+  // at `now`. An entry caught in a change that does not end, a kind of call
+  // the program does not have, or a stamp later than `now` is no call.
+  std::optional<BoardCall> handingCall(CallStamp now) const;
+  std::optional<BoardCall> messageCall(std::size_t n, CallStamp now) const;
 
  private:
+  // The tests play a helper that writes whatever it likes into the board.
+  friend struct HostileBoard;
+
   struct Entry {
     // Odd while the writer changes what follows it.
     std::atomic<std::uint32_t> sequence{0};
     std::atomic<std::uint8_t> what{0};
     std::atomic<std::uint16_t> length{0};
     std::atomic<std::uint64_t> message{0};  // n + 1 of the slot's message
-    std::atomic<std::int64_t> began{0};
+    std::atomic<CallStamp> began{CallStamp()};
     std::atomic<char> name[BOARD_NAME] = {};
   };
   struct Copy {
     std::uint8_t what = 0;
     std::uint64_t message = 0;
-    std::int64_t began = 0;
+    CallStamp began;
     std::string name;
   };
 
-  static void write(Entry& entry, std::uint8_t what, std::uint64_t message, std::int64_t began,
+  static void write(Entry& entry, std::uint8_t what, std::uint64_t message, CallStamp began,
                     const std::string* name);
   static std::optional<Copy> read(const Entry& entry);
 
@@ -70,6 +75,7 @@ class CallBoard {
   Entry slots_[BOARD_SLOTS];
 };
 
-static_assert(std::atomic<std::int64_t>::is_always_lock_free &&
+static_assert(std::atomic<CallStamp>::is_always_lock_free &&
+                  std::atomic<std::uint64_t>::is_always_lock_free &&
                   std::atomic<std::uint32_t>::is_always_lock_free,
               "the board is shared between processes: its atomics may hold no lock");

@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "deadline/call_board.h"
-#include "deadline/call_clock.h"
 
 namespace {
 
@@ -12,13 +11,6 @@ thread_local CallRecord* tCurrent = nullptr;
 // A thread that lost its call for good: the watcher ends the process.
 [[noreturn]] void waitForTheEnd() {
   while (true) std::this_thread::sleep_for(std::chrono::hours(24));
-}
-
-std::int64_t ticksNow() {
-  // A steady clock never reads as IDLE or TAKEN_OVER after start-up; should
-  // one start at its epoch, the first tick is moved on.
-  std::int64_t ticks = callClockNow().time_since_epoch().count();
-  return ticks > 0 ? ticks : 1;
 }
 
 }  // namespace
@@ -30,7 +22,7 @@ void CallRecord::beginCall(FolderCall what, const std::string* name) {
   record->name_.store(name, std::memory_order_relaxed);
   record->inCall_ = true;
   if (record->board_ != nullptr) record->board_->beginCall(what, name);
-  if (record->timed_) record->started_.store(ticksNow(), std::memory_order_release);
+  if (record->timed_) record->started_.store(CallStamp::now(), std::memory_order_release);
 }
 
 void CallRecord::endCall() {
@@ -39,7 +31,8 @@ void CallRecord::endCall() {
   record->inCall_ = false;
   if (record->board_ != nullptr) record->board_->endCall();
   if (!record->timed_) return;
-  if (record->started_.exchange(IDLE, std::memory_order_acq_rel) == TAKEN_OVER) waitForTheEnd();
+  if (record->started_.exchange(CallStamp(), std::memory_order_acq_rel) == TAKEN_OVER)
+    waitForTheEnd();
 }
 
 bool CallRecord::timing() {
@@ -50,7 +43,7 @@ bool CallRecord::timing() {
 void CallRecord::startTiming() {
   if (timed_) return;
   timed_ = true;
-  if (inCall_) started_.store(ticksNow(), std::memory_order_release);
+  if (inCall_) started_.store(CallStamp::now(), std::memory_order_release);
 }
 
 void CallRecord::beforeReachingElsewhere() {
@@ -71,13 +64,14 @@ std::optional<StuckCall> CallRecord::takeOverIfDue(SteadyClock::duration deadlin
   // The precise clock: a call's start is read coarsely, a tick early at most,
   // so a call is never found due later than it is.
   SteadyClock::time_point now = SteadyClock::now();
-  std::int64_t started = started_.load(std::memory_order_acquire);
+  CallStamp started = started_.load(std::memory_order_acquire);
   // A call that starts after this look is due a whole deadline later.
   checkAgain = now + deadline;
-  if (started == IDLE || started == TAKEN_OVER) return std::nullopt;
-  SteadyClock::time_point due = SteadyClock::time_point(SteadyClock::duration(started)) + deadline;
-  if (now < due) {
-    checkAgain = due;
+  if (started == TAKEN_OVER) return std::nullopt;
+  std::optional<std::chrono::nanoseconds> left = started.leftUntilDue(CallStamp::at(now), deadline);
+  if (!left) return std::nullopt;
+  if (left->count() > 0) {
+    checkAgain = now + std::chrono::duration_cast<SteadyClock::duration>(*left);
     return std::nullopt;
   }
   // Lost when the call has just returned: the next one is checked later.

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-using SteadyClock = std::chrono::steady_clock;
+#include "deadline/call_stamp.h"
 
 class CallBoard;
 
@@ -31,10 +31,14 @@ enum class FolderCall : std::uint8_t {
 };
 
 // A call that did not return within the deadline: what it was, and the
-// message it was on (empty for the folder's own calls).
+// message it was on (empty for the folder's own calls). `shown` is false
+// where a helper process showed no call at all while it sent nothing for the
+// deadline; `deadlines` is how many deadlines the wait lasted.
 struct StuckCall {
   FolderCall what = FolderCall::listing;
   std::string name;
+  bool shown = true;
+  int deadlines = 1;
 };
 
 class CallRecord {
@@ -83,12 +87,12 @@ class CallRecord {
                                          SteadyClock::time_point& checkAgain);
 
  private:
-  static constexpr std::int64_t IDLE = 0;
-  static constexpr std::int64_t TAKEN_OVER = -1;
+  // A stamp the call clock never gives.
+  static constexpr CallStamp TAKEN_OVER{-1};
 
-  // The start of the call in progress (steady clock, in its own ticks), IDLE
-  // or TAKEN_OVER. What and name are read only by a watcher that took over.
-  std::atomic<std::int64_t> started_{IDLE};
+  // The start of the call in progress, none between calls, or TAKEN_OVER.
+  // What and name are read only by a watcher that took over.
+  std::atomic<CallStamp> started_{CallStamp()};
   std::atomic<FolderCall> what_{FolderCall::listing};
   std::atomic<const std::string*> name_{nullptr};
   // Used only on the thread the record belongs to.

@@ -5,12 +5,15 @@
 // mounts, which no file system is asked for, tells a disk or memory from a
 // network or FUSE file system; a block device alone does not (a FUSE server
 // may sit on one), and stands for a disk only on a kernel that names no mount.
+// One name the caches do not hold, beneath a folder they hold on a disk of
+// this machine, is asked of that disk.
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -70,26 +73,74 @@ std::string readMountList() {
   }
 }
 
-}  // namespace
-
-bool folderOnLocalDisk(const std::string& path) {
+long openCached(const std::string& path) {
   open_how how{};
-  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.flags = O_PATH | O_CLOEXEC;
   how.resolve = RESOLVE_CACHED;
-  OwnedDescriptor folder(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
-  if (folder.get() < 0) return false;  // not all in the caches, or an older kernel
+  return syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+}
+
+enum class Place { disk, elsewhere, absent };
+
+// Where what `found` is open as lies, as the kernel holds it.
+Place placeOfOpen(int found) {
   // A kernel that knows unique mount IDs gives one, and names its mount's type
   // in one call; an older one gives the ID its list of mounts shows.
   struct statx status {};
-  if (statx(folder.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
-            STATX_MNT_ID | STATX_MNT_ID_UNIQUE_BIT, &status) != 0) {
-    return false;
+  if (statx(found, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
+            STATX_TYPE | STATX_MNT_ID | STATX_MNT_ID_UNIQUE_BIT, &status) != 0) {
+    return Place::elsewhere;
   }
+  bool disk = false;
   if ((status.stx_mask & STATX_MNT_ID_UNIQUE_BIT) != 0) {
     std::optional<std::string> type = typeOfMount(status.stx_mnt_id);
-    return type && answersLocally(*type);
+    disk = type && answersLocally(*type);
+  } else {
+    CachedMount mount{status.stx_dev_major, std::nullopt};
+    if ((status.stx_mask & STATX_MNT_ID) != 0) mount.mountId = status.stx_mnt_id;
+    disk = mountAnswersLocally(mount.mountId ? readMountList() : std::string(), mount);
   }
-  CachedMount mount{status.stx_dev_major, std::nullopt};
-  if ((status.stx_mask & STATX_MNT_ID) != 0) mount.mountId = status.stx_mnt_id;
-  return mountAnswersLocally(mount.mountId ? readMountList() : std::string(), mount);
+  return disk ? Place::disk : Place::elsewhere;
+}
+
+bool isFolder(int found) {
+  struct statx status {};
+  return statx(found, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &status) == 0 &&
+         (status.stx_mask & STATX_TYPE) != 0 && S_ISDIR(status.stx_mode);
+}
+
+Place placeOf(const std::string& path) {
+  OwnedDescriptor found(openCached(path));
+  if (found.get() >= 0) return placeOfOpen(found.get());
+  // Known to be absent, or beneath a file.
+  if (errno == ENOENT || errno == ENOTDIR) return Place::absent;
+  // Not all in the caches. Where the folder above is in them and on this
+  // machine's disks, its own file system, which answers, is asked for the
+  // last name (a Maildir's new/ that nobody looked up since the caches were
+  // emptied); what it leads to only the caches may say.
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == path.size()) {
+    return Place::elsewhere;
+  }
+  OwnedDescriptor above(openCached(path.substr(0, slash)));
+  if (above.get() < 0) return Place::elsewhere;
+  if (!isFolder(above.get())) return Place::absent;  // an mbox file's "new"
+  if (placeOfOpen(above.get()) != Place::disk) return Place::elsewhere;
+  OwnedDescriptor last(
+      openat(above.get(), path.c_str() + slash + 1, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (last.get() < 0) return errno == ENOENT || errno == ENOTDIR ? Place::absent : Place::elsewhere;
+  OwnedDescriptor again(openCached(path));
+  return again.get() >= 0 ? placeOfOpen(again.get()) : Place::elsewhere;
+}
+
+}  // namespace
+
+bool onLocalDisks(std::span<const std::string> paths) {
+  bool found = false;
+  for (const std::string& path : paths) {
+    Place place = placeOf(path);
+    if (place == Place::elsewhere) return false;
+    found = found || place == Place::disk;
+  }
+  return found;
 }

@@ -8,5 +8,6 @@
 
 // Lists and reads the folder, shows every call on `board` and writes the
 // summaries to `output`, then the end record; ends the process with _exit.
-[[noreturn]] void serveFolder(const HelperReading& reading, const std::string& folderKey,
-                              CallBoard& board, int output);
+// `mark` is the folder's mark this process holds while it reads (-1 for
+// none).
+[[noreturn]] void serveFolder(const HelperReading& reading, int mark, CallBoard& board, int output);

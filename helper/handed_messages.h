@@ -30,16 +30,16 @@ class HandedMessages : public MessageSource {
   const std::optional<StuckCall>& stuck() const override { return stuck_; }
 
  private:
-  // Until the next record has come, the helper has ended, or one of its
-  // calls has gone unanswered for the deadline; true for a summary.
+  // Until the next record has come, the helper has ended, or this process's
+  // clock says the wait is over; true for a summary.
   bool await();
-  // The helper's call that holds up message `n` and has run for the
-  // deadline; otherwise, in `due`, when one could be.
-  std::optional<StuckCall> overdue(SteadyClock::time_point now, SteadyClock::time_point& due);
-  // When call `which` (0 the handing thread's, 1 the awaited message's)
-  // with `stamp` began, as this process can believe it.
-  SteadyClock::time_point beganAt(std::size_t which, std::int64_t stamp,
-                                  SteadyClock::time_point now);
+  // Whether the wait for the next message, which began at `waitBegan`, is
+  // over at `now`: a call shown has run for the deadline, nothing has been
+  // shown or sent since `lastSign` for the deadline, or the message has taken
+  // WHOLE_MESSAGE deadlines. Otherwise, in `due`, when it could be, and
+  // `lastSign` moves on to now where a call is shown.
+  std::optional<StuckCall> overdue(SteadyClock::time_point now, SteadyClock::time_point waitBegan,
+                                   SteadyClock::time_point& lastSign, SteadyClock::time_point& due);
   bool receive();
 
   int input_;
@@ -54,10 +54,6 @@ class HandedMessages : public MessageSource {
   bool closed_ = false;  // the pipe's end was met
   ReadingEnd end_ = ReadingEnd::complete;
   std::optional<StuckCall> stuck_;
-  // A stamp later than now, and when it was first seen.
-  struct FutureStamp {
-    std::int64_t stamp = 0;
-    SteadyClock::time_point seenAt;
-  };
-  FutureStamp futureStamps_[2];
+  // The last call the board showed while the report waited for a message.
+  std::optional<BoardCall> lastShown_;
 };

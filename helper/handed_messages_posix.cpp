@@ -11,10 +11,17 @@ namespace {
 
 // The most the wait on the pipe sleeps before it looks at the board again.
 constexpr auto LONGEST_SLEEP = std::chrono::seconds(1);
+// However its calls come and go, one message may take this many deadlines in
+// all: a helper that shows a fresh call now and then holds no report longer.
+constexpr int WHOLE_MESSAGE = 6;
 
-SteadyClock::time_point pointOf(std::int64_t nanoseconds) {
-  return SteadyClock::time_point(
-      std::chrono::duration_cast<SteadyClock::duration>(std::chrono::nanoseconds(nanoseconds)));
+SteadyClock::duration durationOf(std::chrono::nanoseconds left) {
+  return std::chrono::duration_cast<SteadyClock::duration>(left);
+}
+
+StuckCall stuckOn(const std::optional<BoardCall>& call, int deadlines) {
+  if (!call) return StuckCall{FolderCall::listing, {}, false, deadlines};
+  return StuckCall{call->what, call->name, true, deadlines};
 }
 
 }  // namespace
@@ -46,30 +53,35 @@ bool HandedMessages::next(MessageSummary& summary) {
   return true;
 }
 
-SteadyClock::time_point HandedMessages::beganAt(std::size_t which, std::int64_t stamp,
-                                                SteadyClock::time_point now) {
-  // Both processes read the same steady clock, so a call cannot have begun
-  // after now: such a stamp counts from when it was first seen.
-  if (stamp <= now.time_since_epoch() / std::chrono::nanoseconds(1)) return pointOf(stamp);
-  FutureStamp& seen = futureStamps_[which];
-  if (seen.stamp != stamp) seen = {stamp, now};
-  return seen.seenAt;
-}
-
 std::optional<StuckCall> HandedMessages::overdue(SteadyClock::time_point now,
+                                                 SteadyClock::time_point waitBegan,
+                                                 SteadyClock::time_point& lastSign,
                                                  SteadyClock::time_point& due) {
   // The call of the thread that hands over holds up every message; a
-  // reader's call only the one the report waits for.
-  std::optional<BoardCall> calls[] = {board_.handingCall(),
-                                      board_.messageCall(reader_.handedOver())};
-  due = now + deadline_;
-  for (std::size_t which = 0; which < std::size(calls); ++which) {
-    const std::optional<BoardCall>& call = calls[which];
+  // reader's call only the one the report waits for. What the board shows is
+  // judged by this process's clock only.
+  CallStamp stampNow = CallStamp::at(now);
+  std::optional<BoardCall> calls[] = {board_.handingCall(stampNow),
+                                      board_.messageCall(reader_.handedOver(), stampNow)};
+  due = waitBegan + WHOLE_MESSAGE * deadline_;
+  bool shown = false;
+  for (const std::optional<BoardCall>& call : calls) {
     if (!call) continue;
-    SteadyClock::time_point callDue = beganAt(which, call->began, now) + deadline_;
-    if (now >= callDue) return StuckCall{call->what, call->name};
-    due = std::min(due, callDue);
+    shown = true;
+    lastShown_ = call;
+    std::optional<std::chrono::nanoseconds> left = call->began.leftUntilDue(stampNow, deadline_);
+    if (left && left->count() == 0) return stuckOn(call, 1);
+    if (left) due = std::min(due, now + durationOf(*left));
   }
+  if (shown) {
+    lastSign = now;
+  } else {
+    // Nothing shown, nothing sent: a helper that does nothing is as silent
+    // as a call that does not return.
+    if (now - lastSign >= deadline_) return stuckOn(std::nullopt, 1);
+    due = std::min(due, lastSign + deadline_);
+  }
+  if (now - waitBegan >= WHOLE_MESSAGE * deadline_) return stuckOn(lastShown_, WHOLE_MESSAGE);
   return std::nullopt;
 }
 
@@ -85,6 +97,9 @@ bool HandedMessages::receive() {
 }
 
 bool HandedMessages::await() {
+  SteadyClock::time_point waitBegan = SteadyClock::now();
+  SteadyClock::time_point lastSign = waitBegan;
+  lastShown_.reset();
   while (!ended_) {
     switch (reader_.next(pending_)) {
       case HandoverReader::Result::summary:
@@ -111,7 +126,7 @@ bool HandedMessages::await() {
     // messages once the pipe has nothing more.
     SteadyClock::time_point now = SteadyClock::now();
     SteadyClock::time_point due;
-    std::optional<StuckCall> stuck = overdue(now, due);
+    std::optional<StuckCall> stuck = overdue(now, waitBegan, lastSign, due);
     auto wait = std::min<SteadyClock::duration>(due - now, LONGEST_SLEEP);
     auto ms =
         stuck ? 0
@@ -127,6 +142,7 @@ bool HandedMessages::await() {
     }
     // Whatever whole records came before an end are still shown.
     if (!receive()) closed_ = true;
+    lastSign = SteadyClock::now();
   }
   return false;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/hostile_board.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -63,6 +65,7 @@ class ScriptedHelper {
   void hang() {
     while (!released_) std::this_thread::sleep_for(1ms);
   }
+  bool released() const { return released_; }
 
   CallBoard board;
   int input() const { return input_; }
@@ -133,12 +136,14 @@ TEST(HandedMessages, AHandingCallThatDoesNotReturnEndsTheMessages) {
 TEST(HandedMessages, AReadersCallCountsForTheMessageAwaitedOnly) {
   ScriptedHelper helper([](ScriptedHelper& h) {
     h.send(0);
-    h.board.beginMessage(2, "0003.CNM").store(1, std::memory_order_relaxed);  // long ago
+    h.board.beginMessage(2, "0003.CNM").store(CallStamp(1), std::memory_order_relaxed);  // long ago
     std::this_thread::sleep_for(300ms);
     h.send(1);
     h.hang();
   });
-  HandedMessages messages(helper.input(), helper.board, 100ms);
+  // Shorter, it would end the wait for the second message, for which the
+  // helper shows no call.
+  HandedMessages messages(helper.input(), helper.board, DEADLINE);
   EXPECT_EQ(readAll(messages).size(), 2u);
   EXPECT_EQ(messages.end(), ReadingEnd::noAnswer);
   ASSERT_TRUE(messages.stuck());
@@ -164,26 +169,103 @@ TEST(HandedMessages, WhatWaitsInThePipeIsShownBeforeTheStuckCall) {
   EXPECT_EQ(messages.stuck()->name, name);
 }
 
-// Both processes read one steady clock: a call cannot have begun after now.
-// A stamp from the future counts from when it was first seen, so it neither
-// holds the report forever nor overflows when the deadline is added.
-TEST(HandedMessages, AStampFromTheFutureCountsFromWhenItWasSeen) {
-  auto hourAhead = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       (std::chrono::steady_clock::now() + 1h).time_since_epoch())
-                       .count();
-  for (std::int64_t stamp : {static_cast<std::int64_t>(hourAhead), INT64_MAX}) {
-    ScriptedHelper helper([stamp](ScriptedHelper& h) {
-      h.board.beginMessage(0, "0001.CNM").store(stamp, std::memory_order_relaxed);
-      h.hang();
-    });
-    HandedMessages messages(helper.input(), helper.board, 100ms);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(readAll(messages).empty());
-    EXPECT_EQ(messages.end(), ReadingEnd::noAnswer) << stamp;
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms - 20ms) << stamp;
-    ASSERT_TRUE(messages.stuck());
-    EXPECT_EQ(messages.stuck()->name, "0001.CNM");
+// However the helper behaves, this process's own clock ends the wait: a
+// helper that falls silent, shows nothing, leaves its entry torn, shows a
+// kind of call the program does not have, a stamp from the future that moves
+// at every look, or a fresh call now and then.
+struct HostileHelper {
+  const char* what;
+  std::function<void(ScriptedHelper&)> script;
+  std::size_t sent;    // messages handed over before it goes wrong
+  bool callShown;      // the line names a call
+  int leastDeadlines;  // the wait lasts at least this many deadlines
+};
+
+constexpr auto SHORT_DEADLINE = 100ms;
+
+void untilReleased(ScriptedHelper& h, const std::function<void()>& look) {
+  while (!h.released()) {
+    look();
+    std::this_thread::sleep_for(1ms);
   }
+}
+
+const std::string SHOWN = "0002.CNM";
+
+const HostileHelper HOSTILE_HELPERS[] = {
+    {"falls silent after a message",
+     [](ScriptedHelper& h) {
+       h.send(0);
+       h.board.endCall();
+       h.hang();
+     },
+     1, false, 1},
+    {"shows nothing at all", [](ScriptedHelper& h) { h.hang(); }, 0, false, 1},
+    {"leaves its entry torn",
+     [](ScriptedHelper& h) {
+       h.send(0);
+       HostileBoard::handing(h.board, {1, 1, 0, CallStamp::now(), 0, ""});
+       h.hang();
+     },
+     1, false, 1},
+    {"shows a kind above the known ones",
+     [](ScriptedHelper& h) {
+       h.send(0);
+       HostileBoard::handing(h.board, {2, 200, 0, CallStamp::now(), 0, ""});
+       h.hang();
+     },
+     1, false, 1},
+    {"shows a stamp from the future that moves at every look",
+     [](ScriptedHelper& h) {
+       h.send(0);
+       std::int64_t ahead = CallStamp::at(SteadyClock::now() + 1h).stored();
+       untilReleased(h, [&] {
+         h.board.beginMessage(1, SHOWN).store(CallStamp(++ahead));
+         HostileBoard::handing(h.board, {2, 0, 0, CallStamp(ahead), 0, ""});
+       });
+     },
+     1, false, 1},
+    {"shows a fresh call before each one is due",
+     [](ScriptedHelper& h) {
+       h.send(0);
+       untilReleased(h, [&] { h.board.beginCall(FolderCall::openingMessage, &SHOWN); });
+     },
+     1, true, 6},
+};
+
+TEST(HandedMessages, AHostileHelperHoldsTheReportNoLongerThanItsBound) {
+  for (const HostileHelper& hostile : HOSTILE_HELPERS) {
+    SCOPED_TRACE(hostile.what);
+    auto start = std::chrono::steady_clock::now();
+    ScriptedHelper helper(hostile.script);
+    HandedMessages messages(helper.input(), helper.board, SHORT_DEADLINE);
+    std::vector<MessageSummary> got = readAll(messages);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(got.size(), hostile.sent);
+    EXPECT_EQ(messages.end(), ReadingEnd::noAnswer);
+    ASSERT_TRUE(messages.stuck());
+    EXPECT_EQ(messages.stuck()->shown, hostile.callShown);
+    if (hostile.callShown) {
+      EXPECT_EQ(messages.stuck()->name, SHOWN);
+      // A fresh call every millisecond reaches the deadline only where the
+      // helper's thread was kept from running that long.
+      if (messages.stuck()->deadlines == 1) continue;
+    }
+    EXPECT_EQ(messages.stuck()->deadlines, hostile.leastDeadlines);
+    EXPECT_GE(waited, hostile.leastDeadlines * SHORT_DEADLINE - 20ms);
+  }
+}
+
+// A helper whose start takes long shows its start as a call: the line names
+// it once it has run for the deadline.
+TEST(HandedMessages, TheHelpersStartCountsAsACall) {
+  ScriptedHelper helper([](ScriptedHelper& h) { h.hang(); });
+  helper.board.beginCall(FolderCall::openingFolder, nullptr);
+  HandedMessages messages(helper.input(), helper.board, SHORT_DEADLINE);
+  EXPECT_TRUE(readAll(messages).empty());
+  ASSERT_TRUE(messages.stuck());
+  EXPECT_TRUE(messages.stuck()->shown);
+  EXPECT_EQ(messages.stuck()->what, FolderCall::openingFolder);
 }
 
 // Only time inside one call counts: a folder whose every call returns well
@@ -211,21 +293,22 @@ TEST(HandedMessages, ASlowFolderWhoseCallsReturnIsReadToItsEnd) {
 // bound.
 TEST(HandedMessages, TheBoardShowsOnlyWhatMayBeThere) {
   CallBoard board;
-  EXPECT_FALSE(board.handingCall());
+  auto now = [] { return CallStamp::at(SteadyClock::now()); };
+  EXPECT_FALSE(board.handingCall(now()));
   std::string longName(BOARD_NAME + 40, 'n');
   board.beginCall(FolderCall::listing, &longName);
-  std::optional<BoardCall> call = board.handingCall();
+  std::optional<BoardCall> call = board.handingCall(now());
   ASSERT_TRUE(call);
   EXPECT_EQ(call->name.size(), BOARD_NAME);
   board.endCall();
-  EXPECT_FALSE(board.handingCall());
+  EXPECT_FALSE(board.handingCall(now()));
   board.beginCall(static_cast<FolderCall>(200), nullptr);
-  EXPECT_FALSE(board.handingCall());
+  EXPECT_FALSE(board.handingCall(now()));
   // A slot shows the message it was given, not one that shares it.
-  board.beginMessage(3, "0004.CNM").store(5, std::memory_order_relaxed);
-  EXPECT_TRUE(board.messageCall(3));
-  EXPECT_FALSE(board.messageCall(3 + BOARD_SLOTS));
-  EXPECT_FALSE(board.messageCall(4));
+  board.beginMessage(3, "0004.CNM").store(CallStamp(5), std::memory_order_relaxed);
+  EXPECT_TRUE(board.messageCall(3, now()));
+  EXPECT_FALSE(board.messageCall(3 + BOARD_SLOTS, now()));
+  EXPECT_FALSE(board.messageCall(4, now()));
 }
 
 }  // namespace

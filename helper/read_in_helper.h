@@ -25,10 +25,15 @@ struct HelperReading {
   // Only the names are wanted (a count): no message is opened, and each is
   // handed over with empty values.
   bool listOnly = false;
-  // In the helper, right before the first message is read: gives up what the
-  // reading never needs. `keep` are the descriptors it still needs besides
-  // the folder's. May be empty.
+  // In the helper, right before the first message is read, once every
+  // thread it uses has started: gives up what the reading never needs,
+  // starting threads among it. `keep` are the descriptors it still needs
+  // besides the folder's. May be empty.
   std::function<void(const FolderDescriptors& folder, std::span<const int> keep)> confine = nullptr;
+  // On each reader thread of the helper, once `confine` has returned and
+  // before it reads: what a thread that ran before the confinement must do
+  // for itself. May be empty.
+  std::function<void()> confineThread = nullptr;
 };
 
 struct HelperMessages {

@@ -6,6 +6,7 @@
 #include "helper/read_in_helper.h"
 #include "threads/held_folder.h"
 #include "threads/helper_process.h"
+#include "threads/owned_descriptor.h"
 
 namespace {
 
@@ -25,13 +26,17 @@ class HeldFolder : public MessageSource {
 }  // namespace
 
 HelperMessages readInHelper(const HelperReading& reading) {
-  std::string key = folderKeyOf(reading.mailPath);
-  if (endedHelperStillHolds(key)) return {std::make_unique<HeldFolder>(), -1};
+  FolderMark mark = markFolder(folderKeyOf(reading.mailPath));
+  if (mark.held) return {std::make_unique<HeldFolder>(), -1};
+  // The helper holds the mark from its start; this process lets go of it.
+  OwnedDescriptor markHere(mark.descriptor);
   std::unique_ptr<SharedMemory> memory = SharedMemory::make(sizeof(CallBoard));
   if (memory == nullptr) return {};
   auto* board = new (memory->data()) CallBoard;
-  std::unique_ptr<HelperProcess> helper =
-      HelperProcess::start([&](int output) { serveFolder(reading, key, *board, output); });
+  // The helper's start counts as its first call: a slow start is not silence.
+  board->beginCall(FolderCall::openingFolder, nullptr);
+  std::unique_ptr<HelperProcess> helper = HelperProcess::start(
+      [&](int output) { serveFolder(reading, markHere.get(), *board, output); }, markHere.get());
   if (helper == nullptr) return {};
   int input = helper->input();
   return {std::make_unique<HandedMessages>(std::move(helper), std::move(memory), *board,

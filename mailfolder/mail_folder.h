@@ -7,15 +7,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "headers/message_file.h"
 
 // What confinement leaves open of a folder: `folder` gets a rule of its own
 // (see sandbox/sandbox.h); `alsoKept` are the subfolders its search and its
-// opening go on using; -1 for none.
+// opening go on using; -1 for none. `linkedFiles` are the regular files that
+// links among the listed names lead to (kept only where asked for, see
+// MailFolder::keepLinkedFiles), each open for a rule only.
 struct FolderDescriptors {
   int folder = -1;
   std::array<int, 2> alsoKept = {-1, -1};
+  std::vector<int> linkedFiles;
 };
 
 class MailFolder {
@@ -33,9 +37,14 @@ class MailFolder {
   // none.
   virtual int descriptor() const { return -1; }
   // Every descriptor the folder needs kept, descriptor() among them.
-  virtual FolderDescriptors descriptors() const { return {descriptor()}; }
+  virtual FolderDescriptors descriptors() const { return {descriptor(), {-1, -1}, {}}; }
   // How its messages are written.
   virtual MessageFormat format() const { return MessageFormat::newMail; }
+  // From now on the search keeps, for every listed name that is a link to a
+  // regular file, that file open for a rule (O_PATH), among the
+  // descriptors' `linkedFiles`: a process that may read beneath the folder
+  // only may still read them. Nothing where links are not followed so.
+  virtual void keepLinkedFiles() {}
   // Ends the search on a folder that only threads with a descriptor table of
   // their own still open messages in: the calling thread's descriptor of the
   // folder is closed now, theirs with them. Their copy holds the folder, so

@@ -17,14 +17,17 @@ class PosixMailFolder : public MailFolder {
   explicit PosixMailFolder(DIR* dir) : dir_(dir), dirFd_(dirfd(dir)) {}
   PosixMailFolder(const PosixMailFolder&) = delete;
   PosixMailFolder& operator=(const PosixMailFolder&) = delete;
-  ~PosixMailFolder() override { closeDir(); }
+  ~PosixMailFolder() override {
+    closeDir();
+    closeLinked(linked_);
+  }
 
   bool nextMessage(std::string& name) override {
     if (dir_ == nullptr) return false;
     while (const dirent* entry = readdir(dir_)) {
       std::string_view found = entry->d_name;
       if (found.front() == '.' || !hasNewMailEnding(found)) continue;
-      if (!isRegularFile(dirFd_, *entry)) continue;
+      if (!isRegularFile(dirFd_, *entry, keepLinks_ ? &linked_ : nullptr)) continue;
       name.assign(found);
       return true;
     }
@@ -36,6 +39,8 @@ class PosixMailFolder : public MailFolder {
   }
 
   int descriptor() const override { return dirFd_; }
+  FolderDescriptors descriptors() const override { return {dirFd_, {-1, -1}, linked_}; }
+  void keepLinkedFiles() override { keepLinks_ = true; }
 
   void closeSearch() override { closeDir(); }
 
@@ -47,6 +52,8 @@ class PosixMailFolder : public MailFolder {
 
   DIR* dir_;   // the search: one thread only; null once closed
   int dirFd_;  // for opening, from any thread
+  bool keepLinks_ = false;
+  std::vector<int> linked_;
 };
 
 }  // namespace

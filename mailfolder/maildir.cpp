@@ -16,3 +16,13 @@ bool namesNewSubfolder(std::string_view path, std::string_view separators) {
   std::string_view last = start == std::string_view::npos ? path : path.substr(start + 1);
   return last == MAILDIR_NEW;
 }
+
+std::vector<std::string> maildirPaths(const std::string& mailPath, char separator) {
+  std::string inside = mailPath + separator;
+  std::vector<std::string> paths = {mailPath, inside + std::string(MAILDIR_NEW),
+                                    inside + std::string(MAILDIR_CUR)};
+  if (namesNewSubfolder(mailPath, std::string_view(&separator, 1))) {
+    paths.push_back(inside + ".." + separator + std::string(MAILDIR_CUR));
+  }
+  return paths;
+}

@@ -34,7 +34,10 @@ class PosixMaildir : public MailFolder {
   }
   PosixMaildir(const PosixMaildir&) = delete;
   PosixMaildir& operator=(const PosixMaildir&) = delete;
-  ~PosixMaildir() override { closeAll(); }
+  ~PosixMaildir() override {
+    closeAll();
+    closeLinked(linked_);
+  }
 
   bool nextMessage(std::string& name) override {
     if (fresh_ != nullptr && next(fresh_, freshFd_, false, name)) {
@@ -58,7 +61,10 @@ class PosixMaildir : public MailFolder {
   }
 
   int descriptor() const override { return root_; }
-  FolderDescriptors descriptors() const override { return {root_, {freshFd_, currentFd_}}; }
+  FolderDescriptors descriptors() const override {
+    return {root_, {freshFd_, currentFd_}, linked_};
+  }
+  void keepLinkedFiles() override { keepLinks_ = true; }
   MessageFormat format() const override { return MessageFormat::internet; }
 
   void closeSearch() override { closeAll(); }
@@ -72,7 +78,7 @@ class PosixMaildir : public MailFolder {
       std::string_view found = entry->d_name;
       if (found.front() == '.') continue;
       if (skipRead && isFlaggedRead(found, ':')) continue;
-      if (!isRegularFile(fd, *entry)) continue;
+      if (!isRegularFile(fd, *entry, keepLinks_ ? &linked_ : nullptr)) continue;
       name.assign(found);
       return true;
     }
@@ -92,6 +98,8 @@ class PosixMaildir : public MailFolder {
   DIR* current_;  // the searches: one thread only; null once closed
   int freshFd_;
   int currentFd_;  // for opening, from any thread
+  bool keepLinks_ = false;
+  std::vector<int> linked_;
 };
 
 bool isSubfolder(int folder, std::string_view name) {

@@ -39,4 +39,15 @@ TEST(Maildir, APathNamingNewIsToldFromOthers) {
   EXPECT_FALSE(namesNewSubfolder("", "/"));
 }
 
+// Every path a Maildir's reading goes through, whichever of its folders the
+// command line names.
+TEST(Maildir, ItsPathsAreTheFolderItsNewAndItsCur) {
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(maildirPaths("/home/ann/Maildir", '/'),
+            (Paths{"/home/ann/Maildir", "/home/ann/Maildir/new", "/home/ann/Maildir/cur"}));
+  EXPECT_EQ(maildirPaths("/home/ann/Maildir/new", '/'),
+            (Paths{"/home/ann/Maildir/new", "/home/ann/Maildir/new/new",
+                   "/home/ann/Maildir/new/cur", "/home/ann/Maildir/new/../cur"}));
+}
+
 }  // namespace

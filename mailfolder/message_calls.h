@@ -12,3 +12,6 @@
 int openMessageAt(int folder, const char* name, int flags);
 ssize_t readMessageBytes(int fd, char* buffer, std::size_t size);
 void closeMessage(int fd);
+// What the name leads to, open for nothing but a confinement's rule (its
+// status can be asked); -1 where the system has no such opening.
+int openTargetForRule(int folder, const char* name);

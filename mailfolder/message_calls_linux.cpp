@@ -17,3 +17,7 @@ ssize_t readMessageBytes(int fd, char* buffer, std::size_t size) {
 void closeMessage(int fd) {
   syscall(SYS_close, fd);
 }
+
+int openTargetForRule(int folder, const char* name) {
+  return openat(folder, name, O_PATH | O_CLOEXEC);
+}

@@ -14,3 +14,7 @@ ssize_t readMessageBytes(int fd, char* buffer, std::size_t size) {
 void closeMessage(int fd) {
   close(fd);
 }
+
+int openTargetForRule(int, const char*) {
+  return -1;  // no confinement here needs one
+}

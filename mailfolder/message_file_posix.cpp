@@ -50,7 +50,7 @@ class DescriptorFile : public MessageFile {
 
 }  // namespace
 
-bool isRegularFile(int folder, const dirent& entry) {
+bool isRegularFile(int folder, const dirent& entry, std::vector<int>* linked) {
   if (entry.d_type == DT_REG) return true;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
   struct stat status {};
@@ -59,7 +59,22 @@ bool isRegularFile(int folder, const dirent& entry) {
     if (!S_ISLNK(status.st_mode)) return S_ISREG(status.st_mode);
   }
   CallRecord::beforeReachingElsewhere();
-  return fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+  if (linked == nullptr) {
+    return fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+  }
+  int target = openTargetForRule(folder, entry.d_name);
+  if (target < 0) return fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+  if (fstat(target, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(target);
+    return false;
+  }
+  linked->push_back(target);
+  return true;
+}
+
+void closeLinked(std::vector<int>& linked) {
+  for (int fd : linked) close(fd);
+  linked.clear();
 }
 
 std::unique_ptr<MessageFile> openMessageFile(int folder, const char* name) {

@@ -54,6 +54,7 @@ class WatchedFolder : public MailFolder {
   int descriptor() const override { return folder_->descriptor(); }
   FolderDescriptors descriptors() const override { return folder_->descriptors(); }
   MessageFormat format() const override { return folder_->format(); }
+  void keepLinkedFiles() override { folder_->keepLinkedFiles(); }
 
   void closeSearch() override {
     Marked call(FolderCall::closingFolder);

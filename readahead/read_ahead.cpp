@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "deadline/call_clock.h"
+#include "deadline/call_stamp.h"
 #include "headers/read_headers.h"
 #include "readahead/cpu_relax.h"
 #include "readahead/doorbell.h"
@@ -40,49 +40,41 @@ constexpr int SPINS = 200;
 
 using Clock = std::chrono::steady_clock;
 
-std::int64_t nanoseconds(Clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-}
-
 std::int64_t clockNow() {
-  return nanoseconds(Clock::now());
-}
-
-// When a call began, as the deadline reads it: coarsely.
-std::int64_t callBeganNow() {
-  return nanoseconds(callClockNow());
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
 }
 
 // A message being read, as its reader shows it to others: `began` holds when
-// the current call on the folder began (open, a read or the close), 0 when
-// none runs.
+// the current call on the folder began (open, a read or the close), none
+// when none runs.
 class StampedFile : public MessageFile {
  public:
-  StampedFile(std::unique_ptr<MessageFile> file, std::atomic<std::int64_t>& began)
+  StampedFile(std::unique_ptr<MessageFile> file, std::atomic<CallStamp>& began)
       : file_(std::move(file)), began_(began) {}
   StampedFile(const StampedFile&) = delete;
   StampedFile& operator=(const StampedFile&) = delete;
   ~StampedFile() override {
-    began_.store(callBeganNow(), std::memory_order_relaxed);
+    began_.store(CallStamp::now(), std::memory_order_relaxed);
     file_.reset();
   }
   long read(char* buffer, std::size_t size) override {
-    began_.store(callBeganNow(), std::memory_order_relaxed);
+    began_.store(CallStamp::now(), std::memory_order_relaxed);
     return file_->read(buffer, size);
   }
 
  private:
   std::unique_ptr<MessageFile> file_;
-  std::atomic<std::int64_t>& began_;
+  std::atomic<CallStamp>& began_;
 };
 
 // A file that cannot be opened still gets an entry, with empty values.
 // Returns how long the open, the reading and the close took, in nanoseconds.
 // `began`, if given, shows each call on the folder as it runs.
 std::int64_t readMessage(MailFolder& folder, const std::string& name, MessageSummary& summary,
-                         Encoding rawCharset, std::atomic<std::int64_t>* began) {
+                         Encoding rawCharset, std::atomic<CallStamp>* began) {
   std::int64_t start = clockNow();
-  if (began != nullptr) began->store(start, std::memory_order_relaxed);
+  if (began != nullptr) began->store(CallStamp::now(), std::memory_order_relaxed);
   if (auto file = folder.openMessage(name)) {
     if (began != nullptr) {
       StampedFile stamped(std::move(file), *began);
@@ -94,7 +86,7 @@ std::int64_t readMessage(MailFolder& folder, const std::string& name, MessageSum
     summary = MessageSummary{};
   }
   std::int64_t end = clockNow();
-  if (began != nullptr) began->store(0, std::memory_order_relaxed);
+  if (began != nullptr) began->store(CallStamp(), std::memory_order_relaxed);
   return end - start;
 }
 
@@ -115,8 +107,8 @@ struct ReadAhead::Window {
   struct alignas(64) Slot {
     std::string name;
     MessageSummary summary;
-    std::atomic<std::size_t> ready{0};       // n + 1 once message n is read
-    std::atomic<std::int64_t> callBegan{0};  // steady-clock ns; 0 when no call runs
+    std::atomic<std::size_t> ready{0};              // n + 1 once message n is read
+    std::atomic<CallStamp> callBegan{CallStamp()};  // none when no call runs
   };
 
   Window(std::shared_ptr<MailFolder> from, std::size_t slotCount)
@@ -154,10 +146,10 @@ struct ReadAhead::Window {
   // Reads message n into its slot and hands it over.
   void read(std::size_t n) {
     Slot& s = slot(n);
-    std::atomic<std::int64_t>& began =
-        board != nullptr ? board->beginMessage(n, s.name) : s.callBegan;
-    if (readMessage(*folder, s.name, s.summary, rawCharset, &began) >= slowRead)
+    std::atomic<CallStamp>& began = board != nullptr ? board->beginMessage(n, s.name) : s.callBegan;
+    if (readMessage(*folder, s.name, s.summary, rawCharset, &began) >= slowRead) {
       slowReads.fetch_add(1);
+    }
     s.ready.store(n + 1);
     if (awaited.load() == n + 1) caller.ringOne();
   }
@@ -277,6 +269,19 @@ bool ReadAhead::slowReadsSeen() const {
          (slow >= SLOW_EARLY && slow * 2 >= taken);
 }
 
+void ReadAhead::startPlannedReaders() {
+  Window& w = *window_;
+  std::size_t listed = w.listed.load(std::memory_order_relaxed);
+  if (!(w.listingEnded && listed <= plan_.startAbove)) {
+    cpus_ = std::max<std::size_t>(plan_.cpus(), 1);
+    w.spin = cpus_ > 1;
+    startReaders(plan_.readers);
+  }
+  // Whatever could be started is all there is.
+  plan_.readers = started_;
+  if (cpus_ == 0) cpus_ = 1;
+}
+
 void ReadAhead::startFirstReaders() {
   cpus_ = std::max<std::size_t>(plan_.cpus(), 1);
   window_->spin = cpus_ > 1;
@@ -362,17 +367,15 @@ bool ReadAhead::awaitRead(std::size_t n) {
   } else {
     while (!ready()) {
       Clock::time_point now = Clock::now();
-      std::int64_t began = slot.callBegan.load(std::memory_order_relaxed);
-      Clock::time_point due = began == 0
-                                  ? now + *plan_.deadline
-                                  : Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::nanoseconds(began))) +
-                                        *plan_.deadline;
-      if (began != 0 && now >= due) {
+      std::optional<std::chrono::nanoseconds> left =
+          slot.callBegan.load(std::memory_order_relaxed)
+              .leftUntilDue(CallStamp::at(now), *plan_.deadline);
+      if (left && left->count() == 0) {
         stuck_ = StuckCall{FolderCall::reading, slot.name};
         break;
       }
-      w.caller.waitUntil(ready, due);
+      w.caller.waitUntil(ready, now + (left ? std::chrono::duration_cast<Clock::duration>(*left)
+                                            : *plan_.deadline));
     }
   }
   w.awaited.store(0);

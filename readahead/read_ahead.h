@@ -86,6 +86,11 @@ class ReadAhead : public MessageSource {
   // The reader's call given up on, once `next` has.
   const std::optional<StuckCall>& stuck() const override { return stuck_; }
 
+  // Starts now every reader the plan allows for the folder (none for one that
+  // lists no more than `startAbove` messages), and none after: for a process
+  // that may start no thread once it has confined itself. After `hasNext`.
+  void startPlannedReaders();
+
   std::size_t readersStarted() const { return started_; }
 
  private:

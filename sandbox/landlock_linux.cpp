@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "sandbox/landlock_rights.h"
 #include "sandbox/linux_layers.h"
@@ -158,6 +159,39 @@ void grantReadingAtFolder(int ruleset, int folder, const struct statx& devices,
   (void)syscall(__NR_landlock_add_rule, ruleset, RULE_PATH_BENEATH, &rule, 0);
 }
 
+// /dev as the kernel holds it, to know it under any name; all zero where it
+// cannot say.
+struct statx devicesFolder() {
+  struct statx devices {};
+  if (!cachedStatus(AT_FDCWD, "/dev", 0, devices)) devices = {};
+  return devices;
+}
+
+// Reading of one regular file, open as `file`; nothing for anything else.
+void grantReadingOfFile(int ruleset, int file, std::uint64_t rights) {
+  struct statx status {};
+  if (file < 0 || !cachedStatus(file, "", AT_EMPTY_PATH, status) || !S_ISREG(status.stx_mode)) {
+    return;
+  }
+  PathBeneath rule{rights & landlock::READ_FILE, file};
+  (void)syscall(__NR_landlock_add_rule, ruleset, RULE_PATH_BENEATH, &rule, 0);
+}
+
+bool restrictSelf(Descriptor& ruleset, const landlock::Rights& rights) {
+  if (syscall(__NR_landlock_restrict_self, ruleset.get(), rights.restrictFlags) != 0) return false;
+  // Kept for threads that confine themselves later, above the standard
+  // streams: where one was closed, a descriptor in its place would be taken
+  // for it.
+  int kept = ruleset.release();
+  if (kept <= 2) {
+    int moved = fcntl(kept, F_DUPFD_CLOEXEC, 3);
+    close(kept);
+    kept = moved;
+  }
+  gRuleset.store(kept);
+  return true;
+}
+
 }  // namespace
 
 long landlockVersionOfKernel() {
@@ -174,26 +208,27 @@ bool restrictWithLandlock(const landlock::Rights& rights, int readFolder) {
       syscall(__NR_landlock_create_ruleset, &rights.handled, rights.attributesSize, 0));
   if (ruleset.get() < 0) return false;
   if (rights.readBeneath != 0) {
-    // /dev as the kernel holds it, to know it under any name.
-    struct statx devices {};
-    if (!cachedStatus(AT_FDCWD, "/dev", 0, devices)) devices = {};
+    struct statx devices = devicesFolder();
     grantReadingOutsideDevices(ruleset.get(), devices, rights.readBeneath);
     if (readFolder >= 0) {
       grantReadingAtFolder(ruleset.get(), readFolder, devices, rights.readBeneath);
     }
   }
-  if (syscall(__NR_landlock_restrict_self, ruleset.get(), rights.restrictFlags) != 0) return false;
-  // Kept for threads that confine themselves later, above the standard
-  // streams: where one was closed, a descriptor in its place would be taken
-  // for it.
-  int kept = ruleset.release();
-  if (kept <= 2) {
-    int moved = fcntl(kept, F_DUPFD_CLOEXEC, 3);
-    close(kept);
-    kept = moved;
+  return restrictSelf(ruleset, rights);
+}
+
+bool restrictReadingTo(long abi, std::span<const int> folders, std::span<const int> files) {
+  if (abi < 1) return false;
+  landlock::Rights rights = landlock::rightsOf(abi, filterRefusesTruncating());
+  Descriptor ruleset(
+      syscall(__NR_landlock_create_ruleset, &rights.handled, rights.attributesSize, 0));
+  if (ruleset.get() < 0) return false;
+  struct statx devices = devicesFolder();
+  for (int folder : folders) {
+    if (folder >= 0) grantReadingAtFolder(ruleset.get(), folder, devices, rights.readBeneath);
   }
-  gRuleset.store(kept);
-  return true;
+  for (int file : files) grantReadingOfFile(ruleset.get(), file, rights.readBeneath);
+  return restrictSelf(ruleset, rights);
 }
 
 bool restrictCallingThreadWithLandlock() {

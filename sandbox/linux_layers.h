@@ -2,6 +2,8 @@
 // kernel took it.
 #pragma once
 
+#include <span>
+
 #include "sandbox/landlock_rights.h"
 
 // The Landlock version the running kernel has; less than 1 without Landlock.
@@ -17,6 +19,9 @@ long landlockVersionOfKernel();
 bool restrictWithLandlock(long abi, int readFolder = -1);
 // The same with `rights` chosen by the caller (to measure what each costs).
 bool restrictWithLandlock(const landlock::Rights& rights, int readFolder = -1);
+// The same, but reading is granted beneath `folders` only (never under /dev)
+// and of each regular file of `files`: for a helper that reads one folder.
+bool restrictReadingTo(long abi, std::span<const int> folders, std::span<const int> files);
 
 // The same ruleset for the calling thread; false before restrictWithLandlock
 // has succeeded.
@@ -24,8 +29,16 @@ bool restrictCallingThreadWithLandlock();
 
 // seccomp: only the calls the check makes once it only reads; every thread.
 bool allowOnlyCheckSystemCalls();
+// seccomp: the same but starting a thread, for a helper that started its
+// threads before.
+bool allowOnlyHelperSystemCalls();
 // seccomp: only the calls of a process that shows a report another reads.
 bool allowOnlyReportSystemCalls();
+
+// The address space bounded, soft and hard limit alike, to what is mapped now
+// and `more` bytes: false where it is left unbounded (a build whose
+// sanitizer reserves terabytes) or the kernel refused.
+bool limitAddressSpace(unsigned long long more);
 
 // Whether that filter refuses every way to truncate a file (truncate,
 // ftruncate, creat, opening with O_TRUNC): true where this build has one and

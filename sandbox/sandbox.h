@@ -33,6 +33,13 @@ void confineProcess(int readFolder = -1);
 // the process has not confined itself yet.
 bool confineCallingThread();
 
+// For a helper process that reads one folder for another process, once it
+// has started every thread it uses: as confineProcess, but reading only
+// beneath `folders` and of the regular files `files` (the targets of links
+// among the folder's names), no thread or process started from now on, and
+// an address space of what is mapped now and 256 MiB more.
+void confineHelperProcess(std::span<const int> folders, std::span<const int> files);
+
 // For a process that reads the folder through a helper process and from
 // then on only writes its report, reads keys and the helper's pipe: the
 // same, but nothing at all may be opened. Descriptors already open keep

@@ -32,6 +32,15 @@ void confineProcess(int readFolder) {
   (void)allowOnlyCheckSystemCalls();
 }
 
+void confineHelperProcess(std::span<const int> folders, std::span<const int> files) {
+  constexpr unsigned long long MORE_MEMORY = 256ULL << 20;
+  loadLibraryData();
+  if (!refuseNewPrivileges()) return;
+  (void)limitAddressSpace(MORE_MEMORY);
+  (void)restrictReadingTo(landlockVersionOfKernel(), folders, files);
+  (void)allowOnlyHelperSystemCalls();
+}
+
 void confineReportProcess() {
   loadLibraryData();
   if (!refuseNewPrivileges()) return;

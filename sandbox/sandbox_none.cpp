@@ -9,6 +9,8 @@ void closeDescriptorsExcept(std::span<const int>) {}
 
 void confineProcess(int) {}
 
+void confineHelperProcess(std::span<const int>, std::span<const int>) {}
+
 void confineReportProcess() {}
 
 bool confineCallingThread() {

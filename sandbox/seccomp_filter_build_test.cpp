@@ -44,10 +44,12 @@ TEST(SeccompFilterBuild, NoFilterWhenARuleCannotBeMade) {
     const char* named;  // what the error must name
   };
   const Case cases[] = {
-      {"an unknown name without a number", {"not_a_call_yet", Verdict::refuse}, "not_a_call_yet"},
+      {"an unknown name without a number",
+       {"not_a_call_yet", Verdict::refuse},
+       "does not know the system call not_a_call_yet, and no number is given"},
       {"an argument that no call has",
        {"ioctl", Verdict::allow, ArgumentTest::low32Equals, 9, 1},
-       "ioctl"},
+       "libseccomp refused the rule for ioctl"},
   };
   for (const Case& c : cases) {
     const SystemCallRule rules[] = {{"read", Verdict::allow}, c.rule};
@@ -117,7 +119,7 @@ std::uint32_t answerOf(const std::vector<sock_filter>& program, const Call& call
 // process, the descriptor table, this process or another), also with upper
 // bits set, and another architecture's entry.
 TEST(SeccompFilterBuild, TheShortenedFilterAnswersEveryCallAsTheWholeOne) {
-  for (auto rules : {confinedSystemCalls(), reportSystemCalls()}) {
+  for (auto rules : {confinedSystemCalls(), helperSystemCalls(), reportSystemCalls()}) {
     BuiltFilter whole = buildSeccompFilter(rules, false);
     BuiltFilter shortened = buildSeccompFilter(rules);
     ASSERT_EQ(whole.error, "");

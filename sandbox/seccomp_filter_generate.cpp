@@ -32,12 +32,14 @@ bool writeFilter(std::FILE* out, const char* name, const BuiltFilter& built) {
   return written && std::fputs("};\n\n", out) >= 0;
 }
 
-bool writeHeader(std::FILE* out, const BuiltFilter& check, const BuiltFilter& report) {
+bool writeHeader(std::FILE* out, const BuiltFilter& check, const BuiltFilter& helper,
+                 const BuiltFilter& report) {
   bool written = std::fputs(
                      "// Made by sandbox/seccomp_filter_generate.cpp when the program was built.\n"
                      "#pragma once\n\n#include <linux/filter.h>\n\n#include <cstddef>\n\n",
                      out) >= 0;
   return written && writeFilter(out, "SECCOMP_FILTER", check) &&
+         writeFilter(out, "SECCOMP_HELPER_FILTER", helper) &&
          writeFilter(out, "SECCOMP_REPORT_FILTER", report);
 }
 
@@ -49,8 +51,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   BuiltFilter built = buildSeccompFilter(confinedSystemCalls());
+  BuiltFilter helper = buildSeccompFilter(helperSystemCalls());
   BuiltFilter report = buildSeccompFilter(reportSystemCalls());
-  for (const BuiltFilter* filter : {&built, &report}) {
+  for (const BuiltFilter* filter : {&built, &helper, &report}) {
     if (!filter->error.empty()) {
       (void)std::fprintf(stderr, "seccomp_filter_generate: no filter: %s\n", filter->error.c_str());
       return 1;
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  bool written = writeHeader(out, built, report);
+  bool written = writeHeader(out, built, helper, report);
   if (std::fclose(out) != 0 || !written) {
     (void)std::fprintf(stderr, "seccomp_filter_generate: cannot write %s\n", argv[1]);
     (void)std::remove(argv[1]);

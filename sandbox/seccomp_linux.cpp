@@ -42,6 +42,10 @@ bool allowOnlyCheckSystemCalls() {
   return loadFilter(SECCOMP_FILTER, SECCOMP_FILTER_OWN_PROCESS_AT);
 }
 
+bool allowOnlyHelperSystemCalls() {
+  return loadFilter(SECCOMP_HELPER_FILTER, SECCOMP_HELPER_FILTER_OWN_PROCESS_AT);
+}
+
 bool allowOnlyReportSystemCalls() {
   return loadFilter(SECCOMP_REPORT_FILTER, SECCOMP_REPORT_FILTER_OWN_PROCESS_AT);
 }

@@ -9,6 +9,10 @@ bool allowOnlyCheckSystemCalls() {
   return false;
 }
 
+bool allowOnlyHelperSystemCalls() {
+  return false;
+}
+
 bool allowOnlyReportSystemCalls() {
   return false;
 }

@@ -77,9 +77,6 @@ constexpr SystemCallRule RULES[] = {
     {"getpid", A},
     {"exit", A},
     {"exit_group", A},
-    // A thread, never a process. clone3 passes its flags in memory that a
-    // filter cannot read: it answers ENOSYS and the C library uses clone.
-    {"clone", A, T::hasBits, 0, CLONE_THREAD},
     // A reader's own descriptor table, and nothing else to unshare.
     {"unshare", A, T::equals, 0, CLONE_FILES},
     // Signals: handlers and masks, and sending only to itself.
@@ -109,6 +106,10 @@ constexpr SystemCallRule RULES[] = {
     {"fcntl", A, T::low32Equals, 1, F_SETFD},
     {"fcntl", A, T::low32Equals, 1, F_GETFL},
     {"fcntl", A, T::low32Equals, 1, F_DUPFD_CLOEXEC},
+    // Last, so that the helper's table is the rest: a thread, never a
+    // process. clone3 passes its flags in memory that a filter cannot read:
+    // it answers ENOSYS and the C library uses clone.
+    {"clone", A, T::hasBits, 0, CLONE_THREAD},
 };
 
 // The process that shows the report while a helper reads the folder: it
@@ -160,6 +161,13 @@ constexpr SystemCallRule REPORT_RULES[] = {
 
 std::span<const SystemCallRule> confinedSystemCalls() {
   return {RULES, std::size(RULES)};
+}
+
+std::span<const SystemCallRule> helperSystemCalls() {
+  static_assert(RULES[std::size(RULES) - 1].test == T::hasBits &&
+                    RULES[std::size(RULES) - 1].value == CLONE_THREAD,
+                "the thread start is the check's last rule");
+  return {RULES, std::size(RULES) - 1};
 }
 
 std::span<const SystemCallRule> reportSystemCalls() {

@@ -40,6 +40,11 @@ struct SystemCallRule {
 // call, so that the C library falls back where it can.
 std::span<const SystemCallRule> confinedSystemCalls();
 
+// The same for a helper process that reads the folder for another: it
+// starts every thread it uses before it confines itself, so no thread or
+// process can be started after.
+std::span<const SystemCallRule> helperSystemCalls();
+
 // The same for a process that shows the report of a folder another process
 // reads: far fewer calls, no open among them.
 std::span<const SystemCallRule> reportSystemCalls();

@@ -284,9 +284,25 @@ std::vector<std::string> descriptorsOf(pid_t pid) {
   return targets;
 }
 
+// The soft and the hard limit of the process's address space, as the kernel
+// shows them ("unlimited" or bytes).
+std::pair<std::string, std::string> addressLimits(pid_t pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  std::string line;
+  while (std::getline(limits, line)) {
+    if (!line.starts_with("Max address space")) continue;
+    std::istringstream fields(line.substr(std::string("Max address space").size()));
+    std::string soft;
+    std::string hard;
+    fields >> soft >> hard;
+    return {soft, hard};
+  }
+  return {};
+}
+
 // Seen from outside while the summary waits: the process that shows the
 // report and the helper that reads the folder are both confined, on every
-// thread.
+// thread, and the helper's address space is bounded, soft and hard.
 TEST(FolderStopsAnswering, BothProcessesAreConfined) {
   if (!TARNIC_CONFINED) GTEST_SKIP() << "this build does not confine the program";
   TempFolder source;
@@ -299,6 +315,12 @@ TEST(FolderStopsAnswering, BothProcessesAreConfined) {
   ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, 10000)) << session->screen();
   std::vector<pid_t> processes = childrenOf(session->pid());
   ASSERT_EQ(processes.size(), 1u) << "no helper reads the folder";
+  if (TARNIC_ADDRESS_LIMIT) {
+    auto [soft, hard] = addressLimits(processes.front());
+    EXPECT_NE(soft, "unlimited");
+    EXPECT_FALSE(soft.empty());
+    EXPECT_EQ(soft, hard);
+  }
   processes.push_back(session->pid());
   for (pid_t pid : processes) {
     std::vector<std::string> privileges = threadsField(pid, "NoNewPrivs");
@@ -617,6 +639,66 @@ TEST(FolderOffTheDisks, AMaildirIsReadWholeByTheHelper) {
 }  // namespace
 
 namespace {
+
+// A Maildir on this machine's disk whose new/ or cur/ leads to a file system
+// that may go silent is read by the helper all the same: the line comes
+// after the deadline, and the key ends the login at once.
+TEST(FolderOffTheDisks, AMaildirWhoseSubfolderLeadsElsewhereGetsTheHelper) {
+  for (const char* sub : {"new", "cur"}) {
+    SCOPED_TRACE(sub);
+    TempFolder source;
+    fillNew(source);
+    std::string why;
+    StallingMount mount(source, "hold", "readdir", "/new", why);
+    if (!why.empty()) GTEST_SKIP() << why;
+    TempFolder local;
+    for (const char* part : {"new", "cur", "tmp"}) {
+      if (std::string(part) != sub) std::filesystem::create_directory(local.path() / part);
+    }
+    std::filesystem::create_directory_symlink(mount.folder(), local.path() / sub);
+    PtySession session(withShortDeadline(local.str()));
+    ASSERT_TRUE(session.waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session.screen();
+    EXPECT_EQ(childrenOf(session.pid()).size(), 1u) << "no helper read the folder";
+    EXPECT_NE(session.screen().find(": no answer for 2 s while listing the folder; the report "
+                                    "ends here\n  0" +
+                                    SUMMARY_PROMPT),
+              std::string::npos)
+        << session.screen();
+    keyEndsWithStatusOne(session);
+    mount.stopServer();
+  }
+}
+
+// On one CPU the helper's readers run only once it waits for them: each
+// takes its memory before the helper bounds its address space, and the
+// folder is read whole.
+TEST(FolderOffTheDisks, OnOneCpuTheHelperReadsTheWholeFolder) {
+  TempFolder source;
+  std::filesystem::create_directory(source.path() / "new");
+  for (int n = 0; n < 300; ++n) {
+    std::string s = std::to_string(n);
+    source.message("new/" + s + ".CNM", "day " + s, "subject " + s, "from " + s);
+  }
+  std::string why;
+  StallingMount mount(source, "after", "read", "/never", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  Detached run = runDetached({"-c", mount.folder(), "ann", "mercury"});
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.errors;
+  EXPECT_EQ(count(asReport(run.output), "\tSubject:\tsubject "), 300u);
+}
 
 // With a standard stream closed, the helper's pipe does not take its number,
 // here or in the helper, where /dev/null would take its place.

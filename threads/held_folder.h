@@ -1,25 +1,35 @@
 // A helper that could not be ended (a call on a file system that neither
 // answers nor lets a fatal signal end it) stays until the file system answers
 // or goes. Runs after it must not leave one more such helper each: a helper
-// marks the folder it reads, and a later run that finds the mark of a helper
-// that was told to end and has not looks no further. The mark is found
-// without a request to the folder's file system.
+// holds a mark on the folder it reads, and a later run that finds the mark
+// held by a helper of this user's that the kernel is ending looks no further.
+// The mark is found without a request to the folder's file system.
 #pragma once
 
 #include <string>
 
-// In a helper, before it touches the folder: marks it as read by this process
-// for as long as the process lives. Returns the descriptor that holds the
-// mark (to be kept open), or -1 where there is none.
-int markFolderRead(const std::string& folderKey);
+// What a run finds on the folder before it starts a helper.
+struct FolderMark {
+  // A helper of an earlier run that the kernel is ending still holds it.
+  bool held = false;
+  // Otherwise the mark for the helper to hold for as long as it lives (a
+  // descriptor of this process, to be handed on), or -1 where none could be
+  // taken.
+  int descriptor = -1;
+};
 
-// Takes the mark away before the helper ends: the descriptor of the mark
-// may have been copied into descriptor tables of its threads, so closing it
-// here alone would not.
+// Looks for a held mark on the folder, and takes one for the helper to come.
+FolderMark markFolder(const std::string& folderKey);
+
+// The name a folder's mark takes where nobody holds it: abstract, without
+// its leading NUL, as the kernel's table of sockets lists it. Empty where no
+// mark is kept.
+std::string folderMarkName(const std::string& folderKey);
+
+// In the helper, before it ends: takes the mark away. The descriptor of the
+// mark may have been copied into descriptor tables of its threads, so closing
+// it here alone would not.
 void unmarkFolderRead(int mark);
-
-// Whether a helper of an earlier run that was ended still waits on the folder.
-bool endedHelperStillHolds(const std::string& folderKey);
 
 // The key of the folder at `mailPath`: its path made absolute without asking
 // any file system.

@@ -1,10 +1,10 @@
-// On Linux the mark is an abstract local socket named after the user and the
-// folder's path, listening and never answering: it lives exactly as long as
-// some thread of the helper does, it is found by connecting to it, and the
-// kernel says who holds it (SO_PEERCRED). A holder of another user is not
-// believed, and one whose process is alive and not ending (a run reading the
-// same folder right now) is not a stuck one.
-#include <fcntl.h>
+// On Linux the mark is a local stream socket bound to an abstract name made
+// of the user and the folder's path, and neither listening nor connected: it
+// lives exactly as long as some thread of the helper does, nobody can connect
+// to it, and the kernel says who holds it. A run learns whether a name is
+// held by trying to bind it; who holds it, from the kernel's table of sockets
+// (its owner and inode) and this user's processes. Anybody can bind an
+// abstract name first: where another user holds one, the next is taken.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -17,18 +17,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "threads/held_folder.h"
 #include "threads/owned_descriptor.h"
+#include "threads/process_table.h"
 #include "threads/socket_owner.h"
 
 namespace {
 
-constexpr int SIGKILL_BIT = 9;
-
-long streamSocket() {
-  return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-}
+// Names a folder's mark may have: the first one free is taken.
+constexpr int NAMES = 8;
 
 std::uint64_t fnv1a(std::string_view text) {
   std::uint64_t hash = 14695981039346656037ULL;
@@ -39,8 +38,8 @@ std::uint64_t fnv1a(std::string_view text) {
   return hash;
 }
 
-// The abstract name, without its leading NUL.
-std::string nameOf(const std::string& folderKey) {
+// The folder's names share this start, without the leading NUL.
+std::string prefixOf(const std::string& folderKey) {
   char name[64];
   int length =
       std::snprintf(name, sizeof name, "tarnic-%u-%016llx", static_cast<unsigned>(getuid()),
@@ -48,77 +47,67 @@ std::string nameOf(const std::string& folderKey) {
   return std::string(name, static_cast<std::size_t>(length));
 }
 
-// The abstract name, its leading NUL included; returns its length.
-socklen_t addressOf(const std::string& folderKey, sockaddr_un& address) {
-  address = {};
+std::string nameOf(const std::string& prefix, int index) {
+  return index == 0 ? prefix : prefix + "-" + std::to_string(index);
+}
+
+// The socket bound to the abstract `name`, or -1 with errno set.
+int bound(const std::string& name) {
+  OwnedDescriptor mark(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (mark.get() < 0) return -1;
+  sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::string name = nameOf(folderKey);
   std::memcpy(address.sun_path + 1, name.data(), name.size());
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (bind(mark.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) return -1;
+  return mark.release();
 }
 
-std::string readSmallFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  char text[4096];
-  ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
-}
-
-bool sigkillIn(std::string_view status, std::string_view field) {
-  std::size_t at = status.find(field);
-  if (at == std::string_view::npos) return false;
-  unsigned long long mask = std::strtoull(status.data() + at + field.size(), nullptr, 16);
-  return (mask >> (SIGKILL_BIT - 1)) & 1U;
-}
-
-// Told to end and not gone: its first thread has ended and another stays
-// (a zombie leader), or SIGKILL waits to be taken.
-bool endingProcess(pid_t pid) {
-  std::string status = readSmallFile("/proc/" + std::to_string(pid) + "/status");
-  if (status.empty()) return false;
-  if (status.find("\nState:\tZ") != std::string::npos) return true;
-  return sigkillIn(status, "\nSigPnd:\t") || sigkillIn(status, "\nShdPnd:\t");
+// Whether the socket bound to a name is the mark of a helper of this user's
+// that the kernel is ending. A mark taken away (shut down) is not, whatever
+// still holds it; nor is one of another user's.
+bool heldByEndingHelper(const BoundSocket& socket) {
+  if (socket.owner != getuid() || socket.shutDown) return false;
+  for (pid_t holder : processesHolding(socket.inode)) {
+    if (killPending(holder)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-int markFolderRead(const std::string& folderKey) {
-  OwnedDescriptor mark(streamSocket());
-  sockaddr_un address{};
-  socklen_t length = addressOf(folderKey, address);
-  if (mark.get() < 0 || bind(mark.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(mark.get(), SOMAXCONN) != 0) {
-    return -1;  // held already, by a run reading it now or one stuck on it
+FolderMark markFolder(const std::string& folderKey) {
+  std::string prefix = prefixOf(folderKey);
+  // Most runs find the first name free, and look no further.
+  int first = bound(nameOf(prefix, 0));
+  if (first >= 0) return {false, first};
+  if (errno != EADDRINUSE) return {};
+  std::optional<std::vector<BoundSocket>> sockets = boundSocketsNamed(prefix);
+  if (!sockets) return {};  // the kernel does not say who holds the name
+  FolderMark mark;
+  for (int index = 0; index < NAMES; ++index) {
+    std::string name = nameOf(prefix, index);
+    const BoundSocket* holder = nullptr;
+    for (const BoundSocket& socket : *sockets) {
+      if (socket.name == name) holder = &socket;
+    }
+    if (holder != nullptr && heldByEndingHelper(*holder)) {
+      if (mark.descriptor >= 0) close(mark.descriptor);
+      return {true, -1};
+    }
+    if (holder == nullptr && mark.descriptor < 0) mark.descriptor = bound(name);
   }
-  return mark.release();
+  return mark;
+}
+
+std::string folderMarkName(const std::string& folderKey) {
+  return nameOf(prefixOf(folderKey), 0);
 }
 
 void unmarkFolderRead(int mark) {
-  // A listener shut down refuses every connection, whichever table still
-  // holds it.
+  // A socket shut down is no mark, whichever table still holds it.
   (void)shutdown(mark, SHUT_RDWR);
   close(mark);
-}
-
-bool endedHelperStillHolds(const std::string& folderKey) {
-  OwnedDescriptor probe(streamSocket());
-  sockaddr_un address{};
-  socklen_t length = addressOf(folderKey, address);
-  if (probe.get() < 0) return false;
-  if (connect(probe.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    // A queue that is full has been asked by many runs already: only a holder
-    // that never takes its connections lets it fill. Whose it is, the
-    // kernel's table of sockets says: another user may have taken the name.
-    if (errno != EAGAIN) return false;
-    std::optional<uid_t> owner = listenerOwnerOf(nameOf(folderKey));
-    return owner && *owner == getuid();
-  }
-  ucred holder{};
-  socklen_t size = sizeof holder;
-  if (getsockopt(probe.get(), SOL_SOCKET, SO_PEERCRED, &holder, &size) != 0) return false;
-  return holder.uid == getuid() && endingProcess(holder.pid);
 }
 
 std::string folderKeyOf(const std::string& mailPath) {

@@ -7,5 +7,6 @@
 bool endWithParent(int parent);
 // In the starting process, when it no longer needs the helper.
 void endHelper(int pid);
-// In the helper: closes every descriptor above 2 but `keep`.
-void closeDescriptorsBut(int keep);
+// In the helper: closes every descriptor above 2 but `keep` and `alsoKeep`
+// (-1 for none).
+void closeDescriptorsBut(int keep, int alsoKeep);

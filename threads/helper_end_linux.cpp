@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "threads/helper_end.h"
@@ -21,12 +22,27 @@ void endHelper(int) {
   // The kernel does it as this process ends; nothing else may stay to wait.
 }
 
-void closeDescriptorsBut(int keep) {
-  if (keep > 3 && syscall(SYS_close_range, 3U, static_cast<unsigned>(keep - 1), 0U) != 0) {
-    for (int fd = 3; fd < keep; ++fd) close(fd);
+namespace {
+
+// Closes [from, to], both above 2.
+void closeBetween(unsigned from, unsigned to) {
+  if (from > to || syscall(SYS_close_range, from, to, 0U) == 0) return;
+  long highest = sysconf(_SC_OPEN_MAX);
+  for (long fd = from; fd <= static_cast<long>(to) && fd < highest && fd < 65536; ++fd) {
+    close(static_cast<int>(fd));
   }
-  if (syscall(SYS_close_range, static_cast<unsigned>(keep + 1), UINT_MAX, 0U) != 0) {
-    long highest = sysconf(_SC_OPEN_MAX);
-    for (long fd = keep + 1; fd < highest && fd < 65536; ++fd) close(static_cast<int>(fd));
+}
+
+}  // namespace
+
+void closeDescriptorsBut(int keep, int alsoKeep) {
+  int low = alsoKeep < 0 ? keep : std::min(keep, alsoKeep);
+  int high = alsoKeep < 0 ? keep : std::max(keep, alsoKeep);
+  unsigned from = 3;
+  for (int kept : {low, high}) {
+    if (kept < 3) continue;
+    if (static_cast<unsigned>(kept) > from) closeBetween(from, static_cast<unsigned>(kept) - 1);
+    from = std::max(from, static_cast<unsigned>(kept) + 1);
   }
+  closeBetween(from, UINT_MAX);
 }

@@ -30,9 +30,11 @@ class SharedMemory {
 class HelperProcess {
  public:
   // Starts `serve` in the helper with the write end of the pipe. `serve`
-  // never returns: it ends the helper with _exit. Only while this process
-  // has a single thread. None when no process or pipe can be had.
-  static std::unique_ptr<HelperProcess> start(const std::function<void(int output)>& serve);
+  // never returns: it ends the helper with _exit. `inherited`, unless -1, is
+  // a descriptor the helper keeps too. Only while this process has a single
+  // thread. None when no process or pipe can be had.
+  static std::unique_ptr<HelperProcess> start(const std::function<void(int output)>& serve,
+                                              int inherited = -1);
   HelperProcess(int pid, int input) : pid_(pid), input_(input) {}
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;

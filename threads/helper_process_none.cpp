@@ -7,7 +7,7 @@ std::unique_ptr<SharedMemory> SharedMemory::make(std::size_t) {
 
 SharedMemory::~SharedMemory() = default;
 
-std::unique_ptr<HelperProcess> HelperProcess::start(const std::function<void(int)>&) {
+std::unique_ptr<HelperProcess> HelperProcess::start(const std::function<void(int)>&, int) {
   return nullptr;
 }
 

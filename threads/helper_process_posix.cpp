@@ -46,7 +46,8 @@ SharedMemory::~SharedMemory() {
   munmap(data_, size_);
 }
 
-std::unique_ptr<HelperProcess> HelperProcess::start(const std::function<void(int)>& serve) {
+std::unique_ptr<HelperProcess> HelperProcess::start(const std::function<void(int)>& serve,
+                                                    int inherited) {
   int ends[2];
   if (pipe(ends) != 0) return nullptr;
   bool placed = aboveStandardStreams(ends[0]);
@@ -67,7 +68,7 @@ std::unique_ptr<HelperProcess> HelperProcess::start(const std::function<void(int
   if (pid == 0) {
     // The helper: it must not outlive this process, and holds nothing of it.
     if (!endWithParent(parent) || !nothingOnStandardStreams()) _exit(127);
-    closeDescriptorsBut(ends[1]);
+    closeDescriptorsBut(ends[1], inherited);
     serve(ends[1]);
     _exit(127);
   }

@@ -1,7 +1,14 @@
 #include "threads/reader_thread.h"
 
+#include <cstdlib>
 #include <system_error>
 #include <thread>
+
+void setAsideThreadMemory() {
+  // Kept where the compiler cannot see it unused, so that it is made.
+  void* volatile block = std::malloc(64);
+  std::free(block);
+}
 
 bool startDetachedThread(std::function<void()> work) {
   try {

@@ -12,6 +12,12 @@ using ThreadStarter = std::function<bool(std::function<void()> work)>;
 // signals are handled on the thread that owns the terminal.
 bool startReaderThread(std::function<void()> work);
 
+// On a thread just started, in a process that bounds its address space
+// later: the memory this thread allocates from is set aside now. The C
+// library may reserve a region for each thread as it first allocates (glibc:
+// 64 MiB), which a bound set before would refuse.
+void setAsideThreadMemory();
+
 // The plain start the platform starters build on; false when the system gives
 // no thread.
 bool startDetachedThread(std::function<void()> work);

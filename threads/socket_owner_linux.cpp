@@ -1,5 +1,5 @@
-// The kernel's socket table through sock_diag: every listening local socket
-// with its name and its owner's user ID, read until the one named is met.
+// The kernel's socket table through sock_diag: every bound or listening local
+// socket with its name, owner and shutdown state, read to the end.
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
@@ -16,18 +16,27 @@
 
 namespace {
 
-constexpr unsigned LISTENING = 1U << 10;  // TCP_LISTEN, as the table names states
+// The states the table names as TCP's: a bound socket that does not listen
+// is closed.
+constexpr unsigned LISTENING = 1U << 10;
+constexpr unsigned CLOSED = 1U << 7;
 
 // The attributes after an answer's fixed part, each aligned to four bytes.
 constexpr std::size_t aligned(std::size_t size) {
   return (size + 3) & ~std::size_t{3};
 }
 
-// The owner in one answer, if it is the socket named.
-std::optional<uid_t> ownerIn(const char* answer, std::size_t size, std::string_view name) {
-  std::size_t at = aligned(sizeof(nlmsghdr)) + aligned(sizeof(unix_diag_msg));
+// The socket in one answer, if it has an abstract name that starts with
+// `prefix` and the kernel says who owns it.
+std::optional<BoundSocket> socketIn(const char* answer, std::size_t size, std::string_view prefix) {
+  if (size < aligned(sizeof(nlmsghdr)) + sizeof(unix_diag_msg)) return std::nullopt;
+  unix_diag_msg message{};
+  std::memcpy(&message, answer + aligned(sizeof(nlmsghdr)), sizeof message);
+  BoundSocket found;
+  found.inode = message.udiag_ino;
   bool named = false;
-  std::optional<uid_t> owner;
+  bool owned = false;
+  std::size_t at = aligned(sizeof(nlmsghdr)) + aligned(sizeof(unix_diag_msg));
   while (at + sizeof(rtattr) <= size) {
     rtattr attribute{};
     std::memcpy(&attribute, answer + at, sizeof attribute);
@@ -35,21 +44,24 @@ std::optional<uid_t> ownerIn(const char* answer, std::size_t size, std::string_v
     const char* data = answer + at + aligned(sizeof attribute);
     std::size_t length = attribute.rta_len - aligned(sizeof attribute);
     if (attribute.rta_type == UNIX_DIAG_NAME) {
-      named = length == name.size() + 1 && data[0] == '\0' &&
-              std::memcmp(data + 1, name.data(), name.size()) == 0;
+      named = length >= prefix.size() + 1 && data[0] == '\0' &&
+              std::memcmp(data + 1, prefix.data(), prefix.size()) == 0;
+      if (named) found.name.assign(data + 1, length - 1);
     } else if (attribute.rta_type == UNIX_DIAG_UID && length >= sizeof(uid_t)) {
-      uid_t uid = 0;
-      std::memcpy(&uid, data, sizeof uid);
-      owner = uid;
+      std::memcpy(&found.owner, data, sizeof found.owner);
+      owned = true;
+    } else if (attribute.rta_type == UNIX_DIAG_SHUTDOWN && length >= 1) {
+      found.shutDown = data[0] != 0;
     }
     at += aligned(attribute.rta_len);
   }
-  return named ? owner : std::nullopt;
+  if (!named || !owned) return std::nullopt;
+  return found;
 }
 
 }  // namespace
 
-std::optional<uid_t> listenerOwnerOf(std::string_view name) {
+std::optional<std::vector<BoundSocket>> boundSocketsNamed(std::string_view prefix) {
   OwnedDescriptor table(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
   if (table.get() < 0) return std::nullopt;
   struct {
@@ -60,11 +72,12 @@ std::optional<uid_t> listenerOwnerOf(std::string_view name) {
   ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
   ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   ask.request.sdiag_family = AF_UNIX;
-  ask.request.udiag_states = LISTENING;
+  ask.request.udiag_states = LISTENING | CLOSED;
   ask.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_UID;
   if (send(table.get(), &ask, sizeof ask, 0) != static_cast<ssize_t>(sizeof ask)) {
     return std::nullopt;
   }
+  std::vector<BoundSocket> found;
   alignas(nlmsghdr) char block[32768];
   while (true) {
     ssize_t n = recv(table.get(), block, sizeof block, 0);
@@ -77,11 +90,12 @@ std::optional<uid_t> listenerOwnerOf(std::string_view name) {
       nlmsghdr header{};
       std::memcpy(&header, block + at, sizeof header);
       if (header.nlmsg_len < sizeof header || header.nlmsg_len > end - at) return std::nullopt;
-      if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR) {
-        return std::nullopt;
-      }
+      if (header.nlmsg_type == NLMSG_DONE) return found;
+      if (header.nlmsg_type == NLMSG_ERROR) return std::nullopt;
       if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY) {
-        if (std::optional<uid_t> owner = ownerIn(block + at, header.nlmsg_len, name)) return owner;
+        if (std::optional<BoundSocket> bound = socketIn(block + at, header.nlmsg_len, prefix)) {
+          found.push_back(std::move(*bound));
+        }
       }
       at += aligned(header.nlmsg_len);
     }
