@@ -185,9 +185,11 @@ TEST_F(LocaleReport, CharsetNamesTheFallbackForRawBytes) {
   EXPECT_EQ(count.output, "2\n");
 }
 
-// The locale is loaded only when a value is to be shown. Here its LC_CTYPE
-// is a FIFO, whose open waits for a writer that never comes: a run that
-// loads it never ends, one that does not ends as usual.
+// For a folder on this machine's disks the locale is loaded only when a
+// value is to be shown. (Where a helper reads the folder, the report's
+// process loads it before it confines itself, mail or not.) Here its
+// LC_CTYPE is a FIFO, whose open waits for a writer that never comes: a run
+// that loads it never ends, one that does not ends as usual.
 TEST(LocaleLoading, OnlyWhenAValueIsToBeShown) {
   TempFolder locales;
   std::filesystem::create_directory(locales.path() / "xx_YY.KOI8-R");
