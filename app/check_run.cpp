@@ -3,7 +3,6 @@
 #include "app/login_time.h"
 #include "app/stuck_call_line.h"
 #include "console/page_pause.h"
-#include "mailfolder/watched_folder.h"
 
 namespace {
 
@@ -40,39 +39,12 @@ int printEntry(unsigned long number, const MessageSummary& summary, const CheckO
   return lines + 1;
 }
 
-// The folder read in this process: its calls watched, its messages read
-// ahead, and the process confined right before the first message is read.
-std::unique_ptr<MessageSource> readHere(const CheckOptions& options,
-                                        const CheckArguments& arguments, CheckContext& context,
-                                        FolderWatch& watch) {
-  // A folder on this machine's disks answers or fails: it needs no watching
-  // thread until a call may leave it, and this thread may read ahead too.
-  bool onLocalDisk = context.onLocalDisk && context.onLocalDisk(arguments.mailPath);
-  if (!onLocalDisk) watch.startWatching();
-
-  ReadAheadPlan plan = context.readAhead;
-  plan.deadline = context.deadline;
-  plan.rawCharset = options.rawCharset;
-  plan.helpWhileWaiting = plan.helpWhileWaiting || onLocalDisk;
-  std::unique_ptr<MailFolder> folder = openWatchedFolder(context.openFolder, arguments.mailPath);
-  FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
-  // Starts no reader yet: they come with the first message read.
-  auto messages = std::make_unique<ReadAhead>(std::move(folder), std::move(plan));
-  // A message is about to be opened: everything the check needs beyond
-  // reading is open now, and the rest is given up, by the watching thread too.
-  if (messages->hasNext() && context.confine) {
-    context.confine(folderDescriptors);
-    watch.confineWatchingThread();
-  }
-  return messages;
-}
-
 }  // namespace
 
-CheckResult runCheck(const CheckOptions& options, const CheckArguments& arguments,
-                     CheckContext& context) {
+RunResult runCheck(const CheckOptions& options, const CheckArguments& arguments,
+                   RunContext& context) {
   ConsoleStream& report = context.report;
-  Pager pager(options.continuous, report, context.keys);
+  Pager pager(options.continuous, report, *context.keys);
 
   std::tm loginTime = context.localTime();
   // Unless they depend on there being mail, the opening lines come before the
@@ -100,17 +72,11 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
 
   // A call stuck on this thread is seen from the watching thread, which
   // ends the check and the process there; this thread goes no further.
-  // Where another process reads the folder, this one makes no call on it.
-  std::optional<FolderWatch> watch;
-  std::unique_ptr<MessageSource> messages = std::move(context.messages);
-  if (messages == nullptr) {
-    watch.emplace(WatchPlan{context.deadline, context.startWatch, context.confineThread},
-                  [&](const StuckCall& stuck) {
-                    endReport(ReadingEnd::noAnswer, stuck);
-                    if (context.endProcess) context.endProcess(CheckResult::incomplete);
-                  });
-    messages = readHere(options, arguments, context, *watch);
-  }
+  std::unique_ptr<MessageSource> messages =
+      openMessageSource(arguments.mailPath, false, context, [&](const StuckCall& stuck) {
+        endReport(ReadingEnd::noAnswer, stuck);
+        if (context.endProcess) context.endProcess(RunResult::incomplete);
+      });
   // The opening lines for -h wait only for the first answer; a folder held
   // by an earlier run shows them too, with the line that says why.
   if (messages->end() == ReadingEnd::folderHeld && !opened) open();
@@ -128,5 +94,5 @@ CheckResult runCheck(const CheckOptions& options, const CheckArguments& argument
   messages.reset();
 
   endReport(end, stuck);
-  return end == ReadingEnd::complete ? CheckResult::complete : CheckResult::incomplete;
+  return end == ReadingEnd::complete ? RunResult::complete : RunResult::incomplete;
 }

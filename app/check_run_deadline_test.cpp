@@ -189,8 +189,8 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
 
   std::mutex mutex;
   std::condition_variable ended;
-  std::optional<CheckResult> returned;  // runCheck's own result
-  std::optional<CheckResult> endedBy;   // the result the watching thread ended the process with
+  std::optional<RunResult> returned;  // runCheck's own result
+  std::optional<RunResult> endedBy;   // the result the watching thread ended the process with
 
   void start() {
     std::shared_ptr<CheckThread> self = shared_from_this();
@@ -214,8 +214,8 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
 
   void check() {
     SlowKeys slowKeys(keys, thinking);
-    CheckContext context{
-        report, slowKeys, loginMoment, [this](const std::string&) -> std::unique_ptr<MailFolder> {
+    RunContext context{
+        report, &slowKeys, loginMoment, [this](const std::string&) -> std::unique_ptr<MailFolder> {
           std::unique_ptr<MailFolder> folder = std::make_unique<StallingFolder>(script, latches);
           static_cast<StallingFolder&>(*folder).call(Stop::openingFolder, 0);
           return folder;
@@ -228,7 +228,9 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
     };
     if (onLocalDisk) context.onLocalDisk = [](const std::string&) { return true; };
     if (confining) {
-      context.confine = [this](const FolderDescriptors&) { latches->processConfined = true; };
+      context.confine = [this](const FolderDescriptors&, std::span<const int>) {
+        latches->processConfined = true;
+      };
       context.confineThread = [this] {
         latches->watchConfinedOn = std::this_thread::get_id();
         latches->watchConfined = true;
@@ -236,13 +238,13 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
     }
     checkedOn = std::this_thread::get_id();
     context.errors = &errors;
-    context.endProcess = [this](CheckResult result) { finish(endedBy, result); };
-    CheckResult result =
+    context.endProcess = [this](RunResult result) { finish(endedBy, result); };
+    RunResult result =
         runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
     finish(returned, result);
   }
 
-  void finish(std::optional<CheckResult>& slot, CheckResult result) {
+  void finish(std::optional<RunResult>& slot, RunResult result) {
     std::lock_guard lock(mutex);
     slot = result;
     ended.notify_all();
@@ -325,10 +327,10 @@ TEST_P(StuckFolder, EndsTheCheckWithTheEntriesShownTheLineAndTheSummary) {
     ASSERT_EQ(run->keys.shownAtWait.size(), 1u);
     EXPECT_EQ(run->keys.shownAtWait[0], expected);
     if (c.onAReader) {
-      EXPECT_EQ(run->returned, CheckResult::incomplete);
+      EXPECT_EQ(run->returned, RunResult::incomplete);
       EXPECT_FALSE(run->endedBy);
     } else {
-      EXPECT_EQ(run->endedBy, CheckResult::incomplete);
+      EXPECT_EQ(run->endedBy, RunResult::incomplete);
       EXPECT_FALSE(run->returned);
     }
   }
@@ -358,7 +360,7 @@ TEST(StuckFolderHidden, BeforeAnyMailShowsOnlyTheLine) {
   EXPECT_EQ(run->screen.written, "");
   EXPECT_EQ(run->errorText.written, LINE_START + "listing the folder" + LINE_END);
   EXPECT_TRUE(run->keys.shownAtWait.empty());
-  EXPECT_EQ(run->endedBy, CheckResult::incomplete);
+  EXPECT_EQ(run->endedBy, RunResult::incomplete);
 }
 
 struct SlowCase {
@@ -393,7 +395,7 @@ TEST_P(SlowButAnswering, IsReadToItsEnd) {
   run->start();
   ASSERT_TRUE(run->waitForTheEnd());
   std::lock_guard lock(run->mutex);
-  EXPECT_EQ(run->returned, CheckResult::complete);
+  EXPECT_EQ(run->returned, RunResult::complete);
   EXPECT_FALSE(run->endedBy);
   EXPECT_EQ(run->errorText.written, "");
   std::string n = std::to_string(c.script.messages);
@@ -459,10 +461,10 @@ TEST_P(OnALocalDisk, TheWatchStartsBeforeACallThatMayGoSilent) {
   std::lock_guard lock(run->mutex);
   EXPECT_EQ(run->watchesStarted, c.watches);
   if (c.ended) {
-    EXPECT_EQ(run->endedBy, CheckResult::incomplete);
+    EXPECT_EQ(run->endedBy, RunResult::incomplete);
     EXPECT_EQ(run->errorText.written, LINE_START + c.doing + LINE_END);
   } else {
-    EXPECT_EQ(run->returned, CheckResult::complete);
+    EXPECT_EQ(run->returned, RunResult::complete);
     EXPECT_EQ(run->errorText.written, "");
   }
 }
@@ -482,7 +484,7 @@ TEST(ConfinedCheck, TheWatchingThreadIsConfinedBeforeTheFirstMessageIsOpened) {
     run->start();
     ASSERT_TRUE(run->waitForTheEnd());
     std::lock_guard lock(run->mutex);
-    EXPECT_EQ(run->returned, CheckResult::complete);
+    EXPECT_EQ(run->returned, RunResult::complete);
     EXPECT_TRUE(run->latches->processConfined);
     EXPECT_EQ(run->latches->watchConfined, !onLocalDisk);
     if (!onLocalDisk) {

@@ -140,11 +140,11 @@ Report checkFolder(const FolderCase& c, const CheckOptions& options, const ReadA
   ScriptedKeys keys(screen, {' ', 'x', ' ', 'c'});
   {
     ConsoleStream report(screen);
-    CheckContext context{report, keys, loginMoment, [&](const std::string& path) {
-                           std::unique_ptr<MailFolder> real = openMailFolder(path);
-                           return std::make_unique<ChangingFolder>(std::move(real), folder.path(),
-                                                                   changes);
-                         }};
+    RunContext context{
+        report, &keys, loginMoment, [&](const std::string& path) -> std::unique_ptr<MailFolder> {
+          std::unique_ptr<MailFolder> real = openMailFolder(path);
+          return std::make_unique<ChangingFolder>(std::move(real), folder.path(), changes);
+        }};
     context.readAhead = plan;
     runCheck(options, CheckArguments{folder.str(), "ann", "mercury"}, context);
   }

@@ -64,15 +64,15 @@ CheckedRun check(std::optional<std::vector<FakeMessage>> messages, CheckOptions 
   ScriptedKeys scripted(screen, std::move(keys));
   {
     ConsoleStream report(screen);
-    CheckContext context{report, scripted, loginMoment,
-                         [&](const std::string& path) -> std::unique_ptr<MailFolder> {
-                           EXPECT_EQ(path, "/home/ann/newmail");
-                           if (!messages) return nullptr;
-                           return std::make_unique<FakeFolder>(*messages);
-                         }};
+    RunContext context{report, &scripted, loginMoment,
+                       [&](const std::string& path) -> std::unique_ptr<MailFolder> {
+                         EXPECT_EQ(path, "/home/ann/newmail");
+                         if (!messages) return nullptr;
+                         return std::make_unique<FakeFolder>(*messages);
+                       }};
     context.readAhead = std::move(plan);
     EXPECT_EQ(runCheck(options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context),
-              CheckResult::complete);
+              RunResult::complete);
   }
   return CheckedRun{screen.written, scripted.shownAtWait};
 }
@@ -307,10 +307,10 @@ TEST_P(FailedWrite, EndsTheCheckWithoutReadingOrWaitingFurther) {
   CheckOptions options;
   options.continuous = c.continuous;
   ConsoleStream report(screen);
-  CheckContext context{report, keys, loginMoment,
-                       [&](const std::string&) -> std::unique_ptr<MailFolder> {
-                         return std::make_unique<FakeFolder>(messages(c.messages), &opens);
-                       }};
+  RunContext context{report, &keys, loginMoment,
+                     [&](const std::string&) -> std::unique_ptr<MailFolder> {
+                       return std::make_unique<FakeFolder>(messages(c.messages), &opens);
+                     }};
   // One message at a time, so that the opens counted are those the report
   // asked for; readers ahead of it stop within their window.
   context.readAhead = readAheadOff();
@@ -354,10 +354,10 @@ TEST(CheckRun, EachEntryGoesOutInOneWrite) {
     ScriptedKeys keys(screen, {});
     {
       ConsoleStream report(screen);
-      CheckContext context{report, keys, loginMoment,
-                           [](const std::string&) -> std::unique_ptr<MailFolder> {
-                             return std::make_unique<FakeFolder>(messages(3));
-                           }};
+      RunContext context{report, &keys, loginMoment,
+                         [](const std::string&) -> std::unique_ptr<MailFolder> {
+                           return std::make_unique<FakeFolder>(messages(3));
+                         }};
       context.readAhead = readAheadOff();
       runCheck(c.options, CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
     }
@@ -414,17 +414,17 @@ TEST(CheckRun, ConfinesOnlyRightBeforeTheFirstMessageIsRead) {
     ScriptedKeys keys(screen, {});
     {
       ConsoleStream report(screen);
-      CheckContext context{report, keys, loginMoment,
-                           [&](const std::string&) -> std::unique_ptr<MailFolder> {
-                             if (!c.messages) return nullptr;
-                             return std::make_unique<FakeFolder>(messages(*c.messages), &opens);
-                           },
-                           [&](const FolderDescriptors& folder) {
-                             ++confinements;
-                             opensWhenConfined = opens;
-                             threadsWhenConfined = threads.started;
-                             descriptorGiven = folder.folder;
-                           }};
+      RunContext context{report, &keys, loginMoment,
+                         [&](const std::string&) -> std::unique_ptr<MailFolder> {
+                           if (!c.messages) return nullptr;
+                           return std::make_unique<FakeFolder>(messages(*c.messages), &opens);
+                         },
+                         [&](const FolderDescriptors& folder, std::span<const int>) {
+                           ++confinements;
+                           opensWhenConfined = opens;
+                           threadsWhenConfined = threads.started;
+                           descriptorGiven = folder.folder;
+                         }};
       ReadAheadPlan plan = readAheadForced();
       plan.startThread = threads.starter();
       context.readAhead = std::move(plan);
@@ -446,7 +446,7 @@ struct HandedCase {
   int count;
   ReadingEnd end;
   bool hide;
-  CheckResult result;
+  RunResult result;
   std::string errorLine;  // empty: none
   bool summaryShown;
   StuckCall stuck = {FolderCall::reading, "0002.CNM"};
@@ -458,30 +458,30 @@ void PrintTo(const HandedCase& c, std::ostream* out) {
 
 const std::string HANDED_PATH = "/home/ann/newmail";
 const HandedCase HANDED_CASES[] = {
-    {"complete", 2, ReadingEnd::complete, false, CheckResult::complete, "", true},
-    {"emptyAndHidden", 0, ReadingEnd::complete, true, CheckResult::complete, "", false},
-    {"noAnswer", 1, ReadingEnd::noAnswer, false, CheckResult::incomplete,
+    {"complete", 2, ReadingEnd::complete, false, RunResult::complete, "", true},
+    {"emptyAndHidden", 0, ReadingEnd::complete, true, RunResult::complete, "", false},
+    {"noAnswer", 1, ReadingEnd::noAnswer, false, RunResult::incomplete,
      "tarnic: " + HANDED_PATH +
          ": no answer for 5 s while reading 0002.CNM; the report ends here\n",
      true},
     // However the helper behaves: it showed no call, or the message took
     // six deadlines in all.
-    {"noCallShown", 1, ReadingEnd::noAnswer, false, CheckResult::incomplete,
+    {"noCallShown", 1, ReadingEnd::noAnswer, false, RunResult::incomplete,
      "tarnic: " + HANDED_PATH +
          ": no answer for 5 s, and the process reading the folder showed no call; the report "
          "ends here\n",
      true, StuckCall{FolderCall::listing, "", false, 1}},
-    {"wholeMessage", 1, ReadingEnd::noAnswer, false, CheckResult::incomplete,
+    {"wholeMessage", 1, ReadingEnd::noAnswer, false, RunResult::incomplete,
      "tarnic: " + HANDED_PATH +
          ": no answer for 30 s while opening 0002.CNM; the report ends here\n",
      true, StuckCall{FolderCall::openingMessage, "0002.CNM", true, 6}},
-    {"helperLost", 2, ReadingEnd::readerLost, false, CheckResult::incomplete,
+    {"helperLost", 2, ReadingEnd::readerLost, false, RunResult::incomplete,
      "tarnic: " + HANDED_PATH +
          ": the process reading the folder ended before it had finished; the report ends here\n",
      true},
     // A held folder shows the opening lines even with -h: the check could
     // not tell whether there is mail.
-    {"heldAndHidden", 0, ReadingEnd::folderHeld, true, CheckResult::incomplete,
+    {"heldAndHidden", 0, ReadingEnd::folderHeld, true, RunResult::incomplete,
      "tarnic: " + HANDED_PATH +
          ": an earlier check still waits for an answer from this folder's file system; the "
          "report ends here\n",
@@ -500,17 +500,19 @@ TEST_P(HandedOver, TheReportEndsAsTheHandOverDoes) {
   ConsoleStream report(screen);
   ConsoleStream errors(errorText);
   bool touched = false;
-  CheckContext context{report, keys, loginMoment, [&](const std::string&) {
-                         touched = true;
-                         return std::unique_ptr<MailFolder>();
-                       }};
-  context.confine = [&](const FolderDescriptors&) { touched = true; };
+  RunContext context{report, &keys, loginMoment, [&](const std::string&) {
+                       touched = true;
+                       return std::unique_ptr<MailFolder>();
+                     }};
+  context.confine = [&](const FolderDescriptors&, std::span<const int>) { touched = true; };
   context.startWatch = [&](std::function<void()>) { return touched = true; };
   context.errors = &errors;
-  context.messages = std::make_unique<ScriptedSource>(c.count, c.end, c.stuck);
+  context.startHelper = [&](const HelperReading&) {
+    return HelperMessages{std::make_unique<ScriptedSource>(c.count, c.end, c.stuck), -1};
+  };
   CheckOptions options;
   options.hideWhenEmpty = c.hide;
-  CheckResult result = runCheck(options, CheckArguments{HANDED_PATH, "ann", "mercury"}, context);
+  RunResult result = runCheck(options, CheckArguments{HANDED_PATH, "ann", "mercury"}, context);
   EXPECT_FALSE(touched) << "the check touched the folder itself";
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(errorText.written, c.errorLine);

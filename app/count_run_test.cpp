@@ -91,8 +91,8 @@ struct CountThread : std::enable_shared_from_this<CountThread> {
   ConsoleStream out{outText};
   ConsoleStream errors{errorText};
   int watchesStarted = 0;
-  std::optional<CountResult> returned;  // runCount's own result
-  std::optional<CountResult> endedBy;   // what the watching thread ended the process with
+  std::optional<RunResult> returned;  // runCount's own result
+  std::optional<RunResult> endedBy;   // what the watching thread ended the process with
 
   void start() {
     std::shared_ptr<CountThread> self = shared_from_this();
@@ -100,10 +100,11 @@ struct CountThread : std::enable_shared_from_this<CountThread> {
   }
 
   void count() {
-    CountContext context{out, [this](const std::string&) -> std::unique_ptr<MailFolder> {
-                           if (!folderExists) return nullptr;
-                           return std::make_unique<ScriptedFolder>(names, stop, stopAt, shared);
-                         }};
+    RunContext context{out, nullptr, nullptr,
+                       [this](const std::string&) -> std::unique_ptr<MailFolder> {
+                         if (!folderExists) return nullptr;
+                         return std::make_unique<ScriptedFolder>(names, stop, stopAt, shared);
+                       }};
     context.deadline = DEADLINE;
     context.startWatch = [this](std::function<void()> work) {
       {
@@ -114,12 +115,12 @@ struct CountThread : std::enable_shared_from_this<CountThread> {
     };
     if (onLocalDisk) context.onLocalDisk = [](const std::string&) { return true; };
     context.errors = &errors;
-    context.endProcess = [this](CountResult result) { finish(endedBy, result); };
-    CountResult result = runCount(CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
+    context.endProcess = [this](RunResult result) { finish(endedBy, result); };
+    RunResult result = runCount(CheckArguments{"/home/ann/newmail", "ann", "mercury"}, context);
     finish(returned, result);
   }
 
-  void finish(std::optional<CountResult>& slot, CountResult result) {
+  void finish(std::optional<RunResult>& slot, RunResult result) {
     std::lock_guard lock(shared->mutex);
     slot = result;
     shared->changed.notify_all();
@@ -168,7 +169,7 @@ TEST_P(Count, WritesTheNumberAloneAndOpensNoMessage) {
   run->start();
   ASSERT_TRUE(run->waitForTheEnd());
   std::lock_guard lock(run->shared->mutex);
-  EXPECT_EQ(run->returned, CountResult::counted);
+  EXPECT_EQ(run->returned, RunResult::complete);
   EXPECT_FALSE(run->endedBy);
   EXPECT_EQ(run->outText.written, c.written);
   EXPECT_EQ(run->errorText.written, "");
@@ -210,7 +211,7 @@ TEST_P(CountStuck, WritesTheLineAndNoCount) {
   ASSERT_TRUE(run->waitForTheEnd());
   {
     std::lock_guard lock(run->shared->mutex);
-    EXPECT_EQ(run->endedBy, CountResult::incomplete);
+    EXPECT_EQ(run->endedBy, RunResult::incomplete);
     EXPECT_FALSE(run->returned);
     EXPECT_EQ(run->outText.written, "");
     EXPECT_EQ(run->errorText.written, "tarnic: /home/ann/newmail: no answer for 1 s while " +
@@ -231,20 +232,20 @@ INSTANTIATE_TEST_SUITE_P(Table, CountStuck, testing::ValuesIn(STUCK_CASES),
 TEST(CountRun, AHelpersListingIsCountedOnlyWhenWhole) {
   struct Case {
     ReadingEnd end;
-    CountResult result;
+    RunResult result;
     std::string out;
     std::string error;
   };
   const std::string path = "/home/ann/newmail";
   const Case cases[] = {
-      {ReadingEnd::complete, CountResult::counted, "7\n", ""},
-      {ReadingEnd::noAnswer, CountResult::incomplete, "",
+      {ReadingEnd::complete, RunResult::complete, "7\n", ""},
+      {ReadingEnd::noAnswer, RunResult::incomplete, "",
        "tarnic: " + path + ": no answer for 1 s while listing the folder; the report ends here\n"},
-      {ReadingEnd::readerLost, CountResult::incomplete, "",
+      {ReadingEnd::readerLost, RunResult::incomplete, "",
        "tarnic: " + path +
            ": the process reading the folder ended before it had finished; the report ends "
            "here\n"},
-      {ReadingEnd::folderHeld, CountResult::incomplete, "",
+      {ReadingEnd::folderHeld, RunResult::incomplete, "",
        "tarnic: " + path +
            ": an earlier check still waits for an answer from this folder's file system; the "
            "report ends here\n"},
@@ -255,15 +256,17 @@ TEST(CountRun, AHelpersListingIsCountedOnlyWhenWhole) {
     ConsoleStream stream(out);
     ConsoleStream errors(errorText);
     bool opened = false;
-    CountContext context{stream, [&](const std::string&) {
-                           opened = true;
-                           return std::unique_ptr<MailFolder>();
-                         }};
+    RunContext context{stream, nullptr, nullptr, [&](const std::string&) {
+                         opened = true;
+                         return std::unique_ptr<MailFolder>();
+                       }};
     context.deadline = DEADLINE;
     context.errors = &errors;
     context.startWatch = [&](std::function<void()>) { return opened = true; };
-    context.messages =
-        std::make_unique<ScriptedSource>(7, c.end, StuckCall{FolderCall::listing, ""});
+    context.startHelper = [&](const HelperReading&) {
+      return HelperMessages{
+          std::make_unique<ScriptedSource>(7, c.end, StuckCall{FolderCall::listing, ""}), -1};
+    };
     EXPECT_EQ(runCount(CheckArguments{path, "", ""}, context), c.result);
     stream.flush();
     EXPECT_EQ(out.written, c.out);

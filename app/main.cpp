@@ -16,12 +16,14 @@
 #include <ctime>
 #include <iterator>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "app/arguments.h"
 #include "app/check_run.h"
 #include "app/count_run.h"
 #include "app/login_time.h"
+#include "app/mail_reading.h"
 #include "app/options.h"
 #include "console/console_stream.h"
 #include "console/descriptor_output.h"
@@ -52,12 +54,8 @@ int exitStatus(bool complete, ConsoleStream& reportStream, ConsoleStream& errorS
   return complete ? EXIT_CHECKED : EXIT_INCOMPLETE;
 }
 
-int exitStatus(CheckResult result, ConsoleStream& reportStream, ConsoleStream& errorStream) {
-  return exitStatus(result == CheckResult::complete, reportStream, errorStream);
-}
-
-int exitStatus(CountResult result, ConsoleStream& reportStream, ConsoleStream& errorStream) {
-  return exitStatus(result == CountResult::counted, reportStream, errorStream);
+int exitStatus(RunResult result, ConsoleStream& reportStream, ConsoleStream& errorStream) {
+  return exitStatus(result == RunResult::complete, reportStream, errorStream);
 }
 
 // For the tests only, which cannot wait five seconds per case: a deadline in
@@ -71,24 +69,34 @@ SteadyClock::duration deadlineFromEnvironment() {
   return std::chrono::milliseconds(ms);
 }
 
-// Gives up all but reading the folder's messages: every descriptor is closed
-// but the folder's and `kept`.
-void confineToFolder(const FolderDescriptors& folder, std::span<const int> kept) {
+// Gives up all but reading the mail: every descriptor is closed but the
+// mail's and `kept`.
+void confineToMail(const FolderDescriptors& mail, std::span<const int> kept) {
   std::vector<int> keep(kept.begin(), kept.end());
-  keep.insert(keep.end(), {folder.folder, folder.alsoKept[0], folder.alsoKept[1]});
+  keep.insert(keep.end(), {mail.folder, mail.alsoKept[0], mail.alsoKept[1]});
   closeDescriptorsExcept(keep);
-  confineProcess(folder.folder);
+  confineProcess(mail.folder);
+}
+
+// The MH profile: $MH where it is set, else .mh_profile in $HOME (from the
+// variable, not the password database); none where neither is set.
+std::string mhProfilePath() {
+  if (const char* given = std::getenv("MH")) return given;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return {};
+  return std::string(home) + "/.mh_profile";
 }
 
 // The helper reads beneath the folder and its subfolders only, wherever
-// their links lead, and the files that links among its names lead to.
-void confineHelperToFolder(const FolderDescriptors& folder, std::span<const int> kept) {
+// their links lead, and the files that links among its names lead to (an
+// mbox is one such file).
+void confineHelperToMail(const FolderDescriptors& mail, std::span<const int> kept) {
   std::vector<int> keep(kept.begin(), kept.end());
-  const int folders[] = {folder.folder, folder.alsoKept[0], folder.alsoKept[1]};
+  const int folders[] = {mail.folder, mail.alsoKept[0], mail.alsoKept[1]};
   keep.insert(keep.end(), std::begin(folders), std::end(folders));
-  keep.insert(keep.end(), folder.linkedFiles.begin(), folder.linkedFiles.end());
+  keep.insert(keep.end(), mail.linkedFiles.begin(), mail.linkedFiles.end());
   closeDescriptorsExcept(keep);
-  confineHelperProcess(folders, folder.linkedFiles);
+  confineHelperProcess(folders, mail.linkedFiles);
 }
 
 }  // namespace
@@ -115,77 +123,53 @@ int main(int argc, char** argv) {
     return EXIT_USAGE;
   }
 
-  SteadyClock::duration deadline = deadlineFromEnvironment();
   bool counting = options.mode == RunMode::count;
   // The terminal first, as the first descriptor free: a helper closes it.
   std::unique_ptr<KeySource> keyboard = counting ? nullptr : openConsoleKeyboard();
-  // A folder whose file system may go silent is read by a helper process,
-  // started while this process has one thread and before the folder is
-  // touched, and holding nothing of this one: this process then makes no
-  // call on the folder and ends whatever its file system does.
-  HelperMessages handed;
-  // Asked once: the check and the count ask again for the same path.
+  int keys = keyboard != nullptr ? keyboard->descriptor() : -1;
+
+  std::string mhProfile = mhProfilePath();
+  RunContext context{
+      reportStream, keyboard.get(), currentLocalTime,
+      [&mhProfile](const std::string& path) { return openMailStore(path, mhProfile); }};
+  context.deadline = deadlineFromEnvironment();
+  context.confineHelper = confineHelperToMail;
+  if (keys >= 0) context.keptHere = {keys};
+  context.confineThread = [] { (void)confineCallingThread(); };
+  // Asked once: whether the mail gets a helper, and whether it is watched.
   // A Maildir's new/ and cur/ are asked about too: either may lead elsewhere.
   bool onLocalDisk = onLocalDisks(maildirPaths(arguments.mailPath, '/'));
-  auto localDiskAnswer = [onLocalDisk](const std::string&) { return onLocalDisk; };
-  if (!onLocalDisk) {
-    HelperReading reading{arguments.mailPath, openMailFolder};
-    reading.deadline = deadline;
-    reading.listOnly = counting;
-    reading.readAhead.rawCharset = options.rawCharset;
-    reading.confine = confineHelperToFolder;
-    reading.confineThread = [] { (void)confineCallingThread(); };
-    handed = readInHelper(reading);
-  }
-
-  if (counting) {
-    // The count opens no message and waits for no key: no keyboard, and
-    // nothing to confine.
-    CountContext context{reportStream, openMailFolder};
-    context.deadline = deadline;
-    context.onLocalDisk = localDiskAnswer;
-    context.errors = &errorStream;
-    context.endProcess = [&](CountResult result) {
-      std::_Exit(exitStatus(result, reportStream, errorStream));
-    };
-    context.messages = std::move(handed.source);
-    CountResult result = runCount(arguments, context);
-    return exitStatus(result, reportStream, errorStream);
-  }
-
-  // Values are written in the terminal's codeset. Its locale is loaded only
-  // once a message is to be shown, and before the process gives up opening
-  // files.
-  auto useLocaleCodeset = [&reportStream] {
-    reportStream.setOutputCodeset(outputCodesetFor(localeCodeset()));
+  context.onLocalDisk = [onLocalDisk](const std::string&) { return onLocalDisk; };
+  context.startHelper = readInHelper;
+  // Raw header bytes that are not UTF-8 are read in --charset's charset.
+  context.readAhead.rawCharset = options.rawCharset;
+  // Values are written in the terminal's codeset, whose locale is loaded
+  // before the process gives up opening files: where the mail is read here,
+  // only once a message is to be shown; the count shows none.
+  auto useLocaleCodeset = [&reportStream, counting] {
+    if (!counting) reportStream.setOutputCodeset(outputCodesetFor(localeCodeset()));
   };
-  auto confine = [&keyboard, &useLocaleCodeset](const FolderDescriptors& folder) {
+  context.confine = [&useLocaleCodeset](const FolderDescriptors& mail,
+                                        std::span<const int> keep) {
     useLocaleCodeset();
-    const int kept[] = {keyboard->descriptor()};
-    confineToFolder(folder, kept);
+    confineToMail(mail, keep);
   };
-  CheckContext context{reportStream, *keyboard, currentLocalTime, openMailFolder, confine};
-  context.deadline = deadline;
-  if (handed.source != nullptr) {
-    // From here on this process only writes, reads keys and the helper's
-    // pipe: the login time is taken now, as the C library looks at the time
-    // zone's file again at every conversion, and nothing more is opened.
-    std::tm loginTime = currentLocalTime();
-    context.localTime = [loginTime] { return loginTime; };
+  // From then on this process only writes, reads keys and the helper's pipe;
+  // the login time was taken before (the C library looks at the time zone's
+  // file again at every conversion), and nothing more is opened.
+  context.confineToHelper = [keys, &useLocaleCodeset](int input) {
     useLocaleCodeset();
-    const int kept[] = {keyboard->descriptor(), handed.input};
+    const int kept[] = {keys, input};
     closeDescriptorsExcept(kept);
     confineReportProcess();
-    context.messages = std::move(handed.source);
-  }
-  context.confineThread = [] { (void)confineCallingThread(); };
-  context.onLocalDisk = localDiskAnswer;
+  };
   context.errors = &errorStream;
   // The watching thread ends the process while this one is stuck in a call:
   // nothing may be torn down under it.
-  context.endProcess = [&](CheckResult result) {
+  context.endProcess = [&](RunResult result) {
     std::_Exit(exitStatus(result, reportStream, errorStream));
   };
-  CheckResult result = runCheck(options, arguments, context);
+  RunResult result =
+      counting ? runCount(arguments, context) : runCheck(options, arguments, context);
   return exitStatus(result, reportStream, errorStream);
 }

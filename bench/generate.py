@@ -169,6 +169,76 @@ def make_charset_maildir(root, count, charset):
     return folder
 
 
+MBOX_SIZES = [1000, 10000, 100000]
+
+
+def mbox_lines(rng):
+    """Body lines to draw from: an mbox of a gigabyte is not written word by word."""
+    return [" ".join(rng.choice(WORDS) for _ in range(rng.randint(6, 14))) for _ in range(4096)]
+
+
+def make_mbox(root, count):
+    """An mbox of `count` messages, about 10.7 KiB each (100,000 make about 1 GiB), the same
+    bytes every time, each size's file the first messages of the larger ones: Internet
+    messages after a "From " line, every fifth read (Status: RO), every third with a
+    Content-Length, every tenth holding a quoted ">From " line and one beginning "From "
+    inside a paragraph, and a few with CR LF line ends. Returns the path and the number of new
+    messages."""
+    path = os.path.join(root, "mbox-%d" % count)
+    done = path + ".complete"
+    fresh = count - (count + 1) // 5
+    if os.path.exists(done):
+        return path, fresh
+    os.makedirs(root, exist_ok=True)
+    rng = random.Random(7)
+    lines = mbox_lines(rng)
+    with open(path, "w", newline="") as out:
+        for i in range(count):
+            header = internet_message(message(rng, 0), i)[:-1]
+            if i % 5 == 4:
+                header.append("Status: RO")
+            body = []
+            size = 0
+            wanted = rng.randint(4096, 17800)
+            while size < wanted:
+                line = lines[rng.randrange(len(lines))]
+                body.append(line)
+                size += len(line) + 1
+            if i % 10 == 0:
+                body[len(body) // 2:len(body) // 2] = ["", ">From the archive, as quoted", "text",
+                                                       "From within a paragraph"]
+            body.append("")
+            ending = "\r\n" if i % 50 == 49 else "\n"
+            text = ending.join(body) + ending
+            if i % 3 == 0:
+                header.append("Content-Length: %d" % len(text.encode()))
+            out.write("From bounce@mercury.example Mon Dec 21 09:%02d:%02d 2026%s" % (
+                i // 60 % 60, i % 60, ending) + ending.join(header) + ending + ending + text)
+    open(done, "w").close()
+    return path, fresh
+
+
+def make_mh(root, count):
+    """An MH folder whose unseen messages have the values of make_folder(root, count)'s, as
+    Internet messages named 1 to count, all in the unseen sequence, and a few seen ones."""
+    folder = os.path.join(root, "mh-%d" % count)
+    if os.path.isdir(folder) and os.path.exists(os.path.join(folder, ".complete")):
+        return folder
+    os.makedirs(folder, exist_ok=True)
+    rng = random.Random(count)
+    for i in range(count):
+        lines = internet_message(message(rng, rng.randint(1024, 6144)), i)
+        write_message(os.path.join(folder, str(i + 1)), lines, i % 2 == 1)
+    seen = max(1, count // 19)
+    for i in range(seen):
+        write_message(os.path.join(folder, str(count + 1 + i)),
+                      internet_message(message(rng, 512), count + i), False)
+    with open(os.path.join(folder, ".mh_sequences"), "w") as out:
+        out.write("cur: %d\nunseen: 1-%d\n" % (count, count))
+    open(os.path.join(folder, ".complete"), "w").close()
+    return folder
+
+
 def make_body_pair(root):
     folders = []
     for name, body in (("body-4k", 4096), ("body-10m", 10 << 20)):

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "headers/encoded_words.h"
+#include "headers/field_name.h"
 
 namespace {
 
@@ -15,20 +16,6 @@ constexpr int FROM = 2;
 const char* firstOf(const char* from, const char* to, char c) {
   const void* found = std::memchr(from, c, static_cast<std::size_t>(to - from));
   return found != nullptr ? static_cast<const char*>(found) : to;
-}
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-bool sameName(std::string_view name, std::string_view wanted) {
-  if (name.size() != wanted.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != wanted[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -46,12 +33,12 @@ void InternetHeaderReader::startName() {
 void InternetHeaderReader::endName() {
   at_ = At::value;
   std::string_view name(name_, nameLength_);
-  while (!name.empty() && isBlank(name.back())) name.remove_suffix(1);
+  while (!name.empty() && isFieldBlank(name.back())) name.remove_suffix(1);
   if (nameTooLong_) return;
-  int field = sameName(name, "date")      ? DATE
-              : sameName(name, "subject") ? SUBJECT
-              : sameName(name, "from")    ? FROM
-                                          : -1;
+  int field = sameFieldName(name, "date")      ? DATE
+              : sameFieldName(name, "subject") ? SUBJECT
+              : sameFieldName(name, "from")    ? FROM
+                                               : -1;
   if (field < 0 || seen_[field]) return;
   seen_[field] = true;
   field_ = field;
@@ -63,7 +50,7 @@ void InternetHeaderReader::takeValue(const char* from, const char* to) {
   if (field_ < 0) return;
   std::size_t& length = lengths_[field_];
   if (length == 0) {
-    while (from < to && isBlank(*from)) ++from;
+    while (from < to && isFieldBlank(*from)) ++from;
   }
   auto given = static_cast<std::size_t>(to - from);
   if (given == 0) return;
@@ -91,7 +78,7 @@ bool InternetHeaderReader::feed(std::string_view bytes) {
         } else if (*at == '\r') {
           at_ = At::carriageReturnFirst;
           ++at;
-        } else if (isBlank(*at)) {
+        } else if (isFieldBlank(*at)) {
           at_ = At::value;  // a continuation: the blank is part of the value
         } else {
           startName();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "headers/read_headers.h"
+#include "helper/folder_helper.h"
 #include "helper/handover.h"
 #include "helper/read_in_helper.h"
 #include "tests/test_doubles.h"
@@ -83,10 +84,13 @@ TEST(FolderHelper, TheMarkIsTakenAwayBeforeTheEndIsHandedOver) {
   const std::size_t count = PIPE_PAGES * RECORDS_A_PAGE;
   HelperReading reading;
   reading.mailPath = "/nonexistent/tarnic-unmark-" + std::to_string(getpid());
-  reading.openFolder = [count, subject](const std::string&) {
-    return std::make_unique<FilledPagesFolder>(count, subject);
+  // As the program reads a folder there, without readers.
+  reading.openSource = [count, subject](const HelperSide& side) {
+    ReadAheadPlan plan;
+    plan.readers = 0;
+    return readFolderInHelper(std::make_unique<FilledPagesFolder>(count, subject), plan, side,
+                              nullptr, nullptr);
   };
-  reading.readAhead.readers = 0;
   std::string name = folderMarkName(folderKeyOf(reading.mailPath));
   HelperMessages handed = readInHelper(reading);
   ASSERT_NE(handed.source, nullptr);

@@ -26,6 +26,8 @@ class HandedMessages : public MessageSource {
 
   bool hasNext() override;
   bool next(MessageSummary& summary) override;
+  // A count's helper hands over only the number.
+  std::uint64_t countRest() override;
   ReadingEnd end() const override { return end_; }
   const std::optional<StuckCall>& stuck() const override { return stuck_; }
 

@@ -53,6 +53,11 @@ bool HandedMessages::next(MessageSummary& summary) {
   return true;
 }
 
+std::uint64_t HandedMessages::countRest() {
+  std::uint64_t count = MessageSource::countRest();
+  return count + reader_.counted();
+}
+
 std::optional<StuckCall> HandedMessages::overdue(SteadyClock::time_point now,
                                                  SteadyClock::time_point waitBegan,
                                                  SteadyClock::time_point& lastSign,
@@ -106,6 +111,7 @@ bool HandedMessages::await() {
         hasPending_ = true;
         return true;
       case HandoverReader::Result::end:
+      case HandoverReader::Result::counted:
         ended_ = true;
         return false;
       case HandoverReader::Result::broken:

@@ -6,6 +6,7 @@ namespace {
 
 constexpr std::uint8_t SUMMARY = 1;
 constexpr std::uint8_t END = 2;
+constexpr std::uint8_t COUNT = 3;
 // Type, three pad bytes, the message number or count, three value lengths.
 constexpr std::size_t HEADER = 1 + 3 + 4 + 3 * 2;
 
@@ -53,6 +54,10 @@ void appendEndRecord(std::string& out, std::uint32_t count) {
   appendHeader(out, END, count, {});
 }
 
+void appendCountRecord(std::string& out, std::uint32_t count) {
+  appendHeader(out, COUNT, count, {});
+}
+
 HandoverReader::Result HandoverReader::settle(Result result) {
   final_ = result;
   buffer_.clear();
@@ -74,6 +79,11 @@ HandoverReader::Result HandoverReader::next(MessageSummary& summary) {
     lengths[i] = static_cast<std::size_t>(getNumber(in, 8 + 2 * i, 2));
     if (lengths[i] > HANDED_VALUE) return settle(Result::broken);
     total += lengths[i];
+  }
+  if (type == COUNT) {
+    if (expected_ != 0 || total != 0) return settle(Result::broken);
+    counted_ = number;
+    return settle(Result::counted);
   }
   if (type == END) {
     if (number != expected_ || total != 0) return settle(Result::broken);

@@ -20,6 +20,9 @@ constexpr std::size_t HANDED_VALUE = 4096;
 void appendSummaryRecord(std::string& out, std::uint32_t number, const MessageSummary& summary);
 // Appends the end record: `count` messages were handed over.
 void appendEndRecord(std::string& out, std::uint32_t count);
+// Appends the record of a count: the mail holds `count` new messages, and
+// nothing else is handed over. Only as the first record.
+void appendCountRecord(std::string& out, std::uint32_t count);
 
 // Takes records from the bytes as they arrive.
 class HandoverReader {
@@ -28,6 +31,7 @@ class HandoverReader {
     needMore,  // no whole record yet
     summary,   // the next message's summary
     end,       // the last record: every message was handed over
+    counted,   // the only record: the number of messages, in counted()
     broken,    // not a record that may follow: the rest is not to be trusted
   };
 
@@ -36,6 +40,7 @@ class HandoverReader {
   // summary. After `end` or `broken` it gives that answer again.
   Result next(MessageSummary& summary);
   std::uint32_t handedOver() const { return expected_; }
+  std::uint32_t counted() const { return counted_; }
 
  private:
   Result settle(Result result);
@@ -43,5 +48,6 @@ class HandoverReader {
   std::string buffer_;
   std::size_t at_ = 0;
   std::uint32_t expected_ = 0;  // the number the next summary must have
+  std::uint32_t counted_ = 0;
   Result final_ = Result::needMore;
 };

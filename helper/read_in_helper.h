@@ -1,8 +1,9 @@
 // Reading the folder in a helper process, for a folder whose file system may
 // stop answering: the process the shell waits for then makes no call on it,
 // so that whatever the file system does, the report ends, the key is read and
-// the process is gone. The helper lists and reads the folder as the check
-// would (read-ahead, read bound, confinement) and hands the summaries over;
+// the process is gone. The helper reads the mail as the check would (it is
+// given the function that opens it) and hands the summaries over, or for a
+// count only their number;
 // this process decides, from the calls the helper shows it, when one has gone
 // unanswered for too long.
 #pragma once
@@ -13,27 +14,28 @@
 #include <span>
 #include <string>
 
-#include "mailfolder/mail_folder.h"
+#include "deadline/call_board.h"
 #include "readahead/message_source.h"
-#include "readahead/read_ahead.h"
+
+// What the reading in the helper is given: the board its calls are shown on
+// (by readers too), and the descriptors its confinement must keep besides
+// the mail's.
+struct HelperSide {
+  CallBoard* board = nullptr;
+  std::span<const int> keep;
+};
 
 struct HelperReading {
+  // The mail path, as the mark on it is told.
   std::string mailPath;
-  std::function<std::unique_ptr<MailFolder>(const std::string&)> openFolder;
-  ReadAheadPlan readAhead = {};
   SteadyClock::duration deadline = std::chrono::seconds(5);
-  // Only the names are wanted (a count): no message is opened, and each is
-  // handed over with empty values.
-  bool listOnly = false;
-  // In the helper, right before the first message is read, once every
-  // thread it uses has started: gives up what the reading never needs,
-  // starting threads among it. `keep` are the descriptors it still needs
-  // besides the folder's. May be empty.
-  std::function<void(const FolderDescriptors& folder, std::span<const int> keep)> confine = nullptr;
-  // On each reader thread of the helper, once `confine` has returned and
-  // before it reads: what a thread that ran before the confinement must do
-  // for itself. May be empty.
-  std::function<void()> confineThread = nullptr;
+  // Only the number is wanted (a count): it comes in the end record, with no
+  // summary before it.
+  bool countOnly = false;
+  // In the helper: opens the mail and gives its messages, confining the
+  // helper right before the first is read, once every thread it uses has
+  // started (it may start none after).
+  std::function<std::unique_ptr<MessageSource>(const HelperSide& side)> openSource;
 };
 
 struct HelperMessages {

@@ -10,6 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "helper/folder_helper.h"
+#include "mailfolder/watched_folder.h"
+#include "readahead/read_ahead.h"
 #include "tests/test_doubles.h"
 
 namespace {
@@ -51,11 +54,17 @@ HelperReading readingOf(int count, std::function<void(int)> act, ThreadStarter s
   HelperReading reading;
   reading.mailPath =
       "/nonexistent/tarnic-test-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
-  reading.openFolder = [count, act](const std::string&) {
-    return std::make_unique<MemoryFolder>(count, act);
+  // As the program reads a folder there: every call marked, and readers
+  // that show theirs on the helper's board.
+  reading.openSource = [count, act, starter](const HelperSide& side) {
+    ReadAheadPlan plan = forcedReaders(4, 16);
+    plan.startThread = starter;
+    auto open = [count, act](const std::string&) -> std::unique_ptr<MailFolder> {
+      return std::make_unique<MemoryFolder>(count, act);
+    };
+    return readFolderInHelper(openWatchedFolder(open, "memory"), std::move(plan), side, nullptr,
+                              nullptr);
   };
-  reading.readAhead = forcedReaders(4, 16);
-  reading.readAhead.startThread = std::move(starter);
   reading.deadline = 2s;
   return reading;
 }

@@ -1,6 +1,7 @@
 // The new-mail folder: the search for its messages and their opening. A
-// folder is one of two kinds, told apart once when it is opened: a folder of
-// ".CNM" files, or a Maildir (its "new" and "cur" subfolders).
+// folder is one of three kinds, told apart once when it is opened: a folder
+// of ".CNM" files, a Maildir (its "new" and "cur" subfolders), or an MH
+// folder (numbered files, the unseen ones named in ".mh_sequences").
 #pragma once
 
 #include <array>
@@ -40,6 +41,10 @@ class MailFolder {
   virtual FolderDescriptors descriptors() const { return {descriptor(), {-1, -1}, {}}; }
   // How its messages are written.
   virtual MessageFormat format() const { return MessageFormat::newMail; }
+  // Whether opening it read text that strangers can write (an MH folder's
+  // sequences), so that even a run that opens no message confines itself
+  // before it goes on.
+  virtual bool readMailText() const { return false; }
   // From now on the search keeps, for every listed name that is a link to a
   // regular file, that file open for a rule (O_PATH), among the
   // descriptors' `linkedFiles`: a process that may read beneath the folder
@@ -58,5 +63,8 @@ bool hasNewMailEnding(std::string_view name);
 // Starts the search of the folder at `mailPath`; nullptr when it cannot be
 // searched (missing, not a folder, not readable), which reads as no new mail.
 // A folder holding "cur", "new" and "tmp" is a Maildir, and so is one named
-// "new" whose parent holds "cur" and "tmp": it is read as its parent.
-std::unique_ptr<MailFolder> openMailFolder(const std::string& mailPath);
+// "new" whose parent holds "cur" and "tmp": it is read as its parent. A
+// folder holding ".mh_sequences" is an MH folder, whose unseen sequence is
+// named by the MH profile at `mhProfile` (empty: none, "unseen").
+std::unique_ptr<MailFolder> openMailFolder(const std::string& mailPath,
+                                           const std::string& mhProfile = {});

@@ -7,7 +7,9 @@
 
 #include "mailfolder/long_path.h"
 #include "mailfolder/mail_folder.h"
+#include "mailfolder/mail_store.h"
 #include "mailfolder/maildir_win32.h"
+#include "mailfolder/mbox_file_win32.h"
 #include "mailfolder/message_file_win32.h"
 #include "wintext/windows_text.h"
 
@@ -49,7 +51,8 @@ class WindowsMailFolder : public MailFolder {
 
 }  // namespace
 
-std::unique_ptr<MailFolder> openMailFolder(const std::string& mailPath) {
+// MH folders are not looked for: nmh is a Unix suite.
+std::unique_ptr<MailFolder> openMailFolder(const std::string& mailPath, const std::string&) {
   std::wstring folder = extendedLengthPath(toWide(mailPath));
   if (std::unique_ptr<MailFolder> maildir = openWindowsMaildir(folder, mailPath)) return maildir;
   std::wstring pattern = pathInFolder(folder, L"*.CNM");
@@ -57,4 +60,12 @@ std::unique_ptr<MailFolder> openMailFolder(const std::string& mailPath) {
   HANDLE search = FindFirstFileW(pattern.c_str(), &first);
   if (search == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<WindowsMailFolder>(search, first, std::move(folder));
+}
+
+MailStore openMailStore(const std::string& mailPath, const std::string& mhProfile) {
+  std::wstring path = extendedLengthPath(toWide(mailPath));
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return openMailFolder(mailPath, mhProfile);
+  return openWindowsMbox(path);
 }

@@ -12,6 +12,12 @@
 int openMessageAt(int folder, const char* name, int flags);
 ssize_t readMessageBytes(int fd, char* buffer, std::size_t size);
 void closeMessage(int fd);
+
+// Asks that reading the open file `fd` leave its access time as it was; the
+// system allows that only to the file's owner (and where it has no such
+// request, to nobody): otherwise reading goes on as before.
+void keepAccessTime(int fd);
+
 // What the name leads to, open for nothing but a confinement's rule (its
 // status can be asked); -1 where the system has no such opening.
 int openTargetForRule(int folder, const char* name);

@@ -18,6 +18,13 @@ void closeMessage(int fd) {
   syscall(SYS_close, fd);
 }
 
+// O_NOATIME set on the open file rather than asked at the open: an open
+// that fails with EPERM (a file of another owner) would have to be made
+// again, and nothing has been read yet either way.
+void keepAccessTime(int fd) {
+  (void)fcntl(fd, F_SETFL, O_NOATIME);
+}
+
 int openTargetForRule(int folder, const char* name) {
   return openat(folder, name, O_PATH | O_CLOEXEC);
 }

@@ -15,6 +15,10 @@ void closeMessage(int fd) {
   close(fd);
 }
 
+// Elsewhere there is no such request: a reader can only leave the file as
+// it was in every other way.
+void keepAccessTime(int) {}
+
 int openTargetForRule(int, const char*) {
   return -1;  // no confinement here needs one
 }

@@ -54,6 +54,7 @@ class WatchedFolder : public MailFolder {
   int descriptor() const override { return folder_->descriptor(); }
   FolderDescriptors descriptors() const override { return folder_->descriptors(); }
   MessageFormat format() const override { return folder_->format(); }
+  bool readMailText() const override { return folder_->readMailText(); }
   void keepLinkedFiles() override { folder_->keepLinkedFiles(); }
 
   void closeSearch() override {
@@ -80,7 +81,47 @@ class WatchedFolder : public MailFolder {
   std::unique_ptr<MailFolder> folder_;
 };
 
+class WatchedMbox : public MboxFile {
+ public:
+  explicit WatchedMbox(std::unique_ptr<MboxFile> file) : file_(std::move(file)) {}
+  WatchedMbox(const WatchedMbox&) = delete;
+  WatchedMbox& operator=(const WatchedMbox&) = delete;
+  ~WatchedMbox() override {
+    Marked call(FolderCall::closingFolder);
+    file_.reset();
+  }
+
+  std::uint64_t size() const override { return file_->size(); }
+  int descriptor() const override { return file_->descriptor(); }
+  void readingMessage(std::uint64_t number) override {
+    name_.assign("message ").append(std::to_string(number));
+    file_->readingMessage(number);
+  }
+
+  long readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    Marked call(FolderCall::reading, &name_);
+    return file_->readAt(offset, buffer, size);
+  }
+
+ private:
+  std::unique_ptr<MboxFile> file_;
+  std::string name_ = "message 1";
+};
+
 }  // namespace
+
+MailStore openWatchedStore(const std::function<MailStore(const std::string&)>& open,
+                           const std::string& mailPath) {
+  MailStore store;
+  {
+    Marked call(FolderCall::openingFolder);
+    store = open(mailPath);
+  }
+  if (store.folder != nullptr)
+    store.folder = std::make_unique<WatchedFolder>(std::move(store.folder));
+  if (store.mbox != nullptr) store.mbox = std::make_unique<WatchedMbox>(std::move(store.mbox));
+  return store;
+}
 
 std::unique_ptr<MailFolder> openWatchedFolder(
     const std::function<std::unique_ptr<MailFolder>(const std::string&)>& open,

@@ -4,6 +4,7 @@
 // way why the messages ended before the folder did.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "deadline/call_record.h"
@@ -27,4 +28,12 @@ class MessageSource {
   virtual ReadingEnd end() const = 0;
   // The call given up on, when the end is `noAnswer`.
   virtual const std::optional<StuckCall>& stuck() const = 0;
+  // How many messages are left, taken without their summaries where the
+  // source can do so; as many as `next` would give, and the same end.
+  virtual std::uint64_t countRest() {
+    MessageSummary summary;
+    std::uint64_t count = 0;
+    while (next(summary)) ++count;
+    return count;
+  }
 };

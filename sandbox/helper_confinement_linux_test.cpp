@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "helper/folder_helper.h"
 #include "helper/read_in_helper.h"
 #include "sandbox/sandbox.h"
 #include "tests/kernel_features.h"
@@ -204,13 +205,16 @@ class TryingFolder : public MailFolder {
 TEST(HelperConfinement, AHelperThatTriesGetsNeitherAndTheReportStaysWhole) {
   HelperReading reading;
   reading.mailPath = "/nonexistent/tarnic-helper-confinement-" + std::to_string(getpid());
-  reading.openFolder = [](const std::string&) { return std::make_unique<TryingFolder>(); };
-  reading.readAhead = forcedReaders(4, 16);
-  reading.confine = [](const FolderDescriptors&, std::span<const int> keep) {
-    closeDescriptorsExcept(keep);
-    confineHelperProcess({}, {});
+  // As the program reads a folder in the helper: readers started first.
+  reading.openSource = [](const HelperSide& side) {
+    return readFolderInHelper(
+        std::make_unique<TryingFolder>(), forcedReaders(4, 16), side,
+        [](const FolderDescriptors&, std::span<const int> keep) {
+          closeDescriptorsExcept(keep);
+          confineHelperProcess({}, {});
+        },
+        [] { (void)confineCallingThread(); });
   };
-  reading.confineThread = [] { (void)confineCallingThread(); };
   HelperMessages handed = readInHelper(reading);
   ASSERT_NE(handed.source, nullptr);
   std::vector<std::string> subjects;

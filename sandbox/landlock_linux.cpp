@@ -150,11 +150,20 @@ bool beneathRootOutsideDevices(int folder, const struct statx& devices) {
 // A rule at the folder itself for the reading already granted beneath its
 // top-level folder: Landlock checks an open from the file upwards and stops
 // at the first rule that grants it, so the folders between are never looked
-// at. Nothing is granted that was not already; under /dev, nothing at all,
-// and nothing where /dev could not be told.
+// at. Nothing is granted that was not already; under /dev, nothing at all
+// but the one regular file that is an mbox, and nothing where /dev could not
+// be told.
 void grantReadingAtFolder(int ruleset, int folder, const struct statx& devices,
                           std::uint64_t rights) {
-  if (devices.stx_ino == 0 || !beneathRootOutsideDevices(folder, devices)) return;
+  // An mbox is one file: its rule grants reading that file and nothing
+  // else, wherever it is, and may name only a file's rights (one that names
+  // a folder's is refused as a whole).
+  struct statx status {};
+  if (cachedStatus(folder, "", AT_EMPTY_PATH, status) && S_ISREG(status.stx_mode)) {
+    rights &= landlock::READ_FILE;
+  } else if (devices.stx_ino == 0 || !beneathRootOutsideDevices(folder, devices)) {
+    return;
+  }
   PathBeneath rule{rights, folder};
   (void)syscall(__NR_landlock_add_rule, ruleset, RULE_PATH_BENEATH, &rule, 0);
 }

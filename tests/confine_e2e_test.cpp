@@ -128,6 +128,29 @@ TEST(ConfinedProgram, WaitingAtAPromptItHoldsNothingItInherited) {
   endAtSummary(session);
 }
 
+// An mbox is read confined, to its end: waiting at a prompt the program has
+// given up new privileges and system calls, and holds the file.
+TEST(ConfinedProgram, ReadsAnMboxToItsEnd) {
+  if (!TARNIC_CONFINED) GTEST_SKIP() << "this build does not confine the program";
+  TempFolder dir;
+  std::string text;
+  for (int n = 0; n < 40; ++n) text += "From a\nSubject: s" + std::to_string(n) + "\n\nbody\n\n";
+  std::filesystem::path mbox = dir.write("ann", text);
+  PtySession session(launchOf({mbox.string(), "ann", "mercury"}));
+  ASSERT_TRUE(session.waitFor(PAGE_PROMPT, scaled(5000))) << session.screen();
+  std::map<std::string, std::string> status = statusOf(session.pid());
+  EXPECT_EQ(status["NoNewPrivs"], "1");
+  if (TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
+    EXPECT_EQ(status["Seccomp"], "2");
+  }
+  struct stat mboxStatus {};
+  ASSERT_EQ(stat(mbox.c_str(), &mboxStatus), 0);
+  EXPECT_EQ(filesHeldBy(session.pid()).count({mboxStatus.st_dev, mboxStatus.st_ino}), 1u);
+  session.send("c");
+  ASSERT_TRUE(session.waitFor("  40" + SUMMARY_PROMPT, scaled(5000))) << session.screen();
+  endAtSummary(session);
+}
+
 // A Maildir is listed from two subfolders opened before the confinement,
 // which keeps them: a listing that goes on long after the first message was
 // read, from "new" into "cur", still finds every message.

@@ -99,6 +99,7 @@ class StallingMount {
   }
 
   std::string folder() const { return (mountPoint_ / "new").string(); }
+  std::string at(const std::string& name) const { return (mountPoint_ / name).string(); }
 
   // Ends the server: every request it left unanswered then fails.
   void stopServer() {
@@ -284,6 +285,23 @@ std::vector<std::string> descriptorsOf(pid_t pid) {
   return targets;
 }
 
+// Every thread of each of `processes` is confined; then the key at the
+// summary ends the session with status 0.
+void expectConfinedAndEnd(PtySession& session, const std::vector<pid_t>& processes) {
+  for (pid_t pid : processes) {
+    std::vector<std::string> privileges = threadsField(pid, "NoNewPrivs");
+    EXPECT_FALSE(privileges.empty());
+    for (const std::string& value : privileges) EXPECT_EQ(value, "1") << pid;
+    if (TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
+      for (const std::string& value : threadsField(pid, "Seccomp")) EXPECT_EQ(value, "2") << pid;
+    }
+  }
+  session.send(" ");
+  int status = -1;
+  ASSERT_TRUE(session.waitExit(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // The soft and the hard limit of the process's address space, as the kernel
 // shows them ("unlimited" or bytes).
 std::pair<std::string, std::string> addressLimits(pid_t pid) {
@@ -322,18 +340,89 @@ TEST(FolderStopsAnswering, BothProcessesAreConfined) {
     EXPECT_EQ(soft, hard);
   }
   processes.push_back(session->pid());
-  for (pid_t pid : processes) {
-    std::vector<std::string> privileges = threadsField(pid, "NoNewPrivs");
-    EXPECT_FALSE(privileges.empty());
-    for (const std::string& value : privileges) EXPECT_EQ(value, "1") << pid;
-    if (TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
-      for (const std::string& value : threadsField(pid, "Seccomp")) EXPECT_EQ(value, "2") << pid;
-    }
+  expectConfinedAndEnd(*session, processes);
+}
+
+// An mbox of three messages whose subjects are their numbers, the third's
+// body long enough to take several reads: 600 kB of lines.
+void fillMbox(const TempFolder& source) {
+  std::string text;
+  for (int n = 1; n <= 3; ++n) {
+    std::string s = std::to_string(n);
+    text += "From ann@mercury Mon Jan  4 10:00:0" + s + " 2027\nSubject: subject " + s +
+            "\nFrom: from " + s + "\n\nbody\n\n";
   }
-  session->send(" ");
-  int status = -1;
-  ASSERT_TRUE(session->waitExit(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int line = 0; line < 10000; ++line) text += std::string(59, 'b') + "\n";
+  source.write("mbox", text);
+}
+
+// An mbox whose file system holds a read in the third message's body: the
+// entries read before it, the line naming the message, the summary, and
+// the program gone after the key, though the helper stays in the read.
+TEST(MboxStopsAnswering, HeldMidFileTheReportEndsThereAndTheProcessIsGone) {
+  TempFolder source;
+  fillMbox(source);
+  std::string why;
+  std::optional<PtySession> session;
+  StallingMount mount(source, "hold", "read@300000", "/mbox", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  session.emplace(withShortDeadline(mount.at("mbox")));
+  ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, DEADLINE_MS + 10000)) << session->screen();
+  std::vector<pid_t> helpers = childrenOf(session->pid());
+  ASSERT_EQ(helpers.size(), 1u) << "no helper reads the mbox";
+  std::vector<std::string> held = descriptorsOf(helpers.front());
+  EXPECT_NE(std::find(held.begin(), held.end(), mount.at("mbox")), held.end());
+  held = descriptorsOf(session->pid());
+  EXPECT_EQ(std::find(held.begin(), held.end(), mount.at("mbox")), held.end());
+  std::string screen = session->screen();
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_NE(screen.find("\tSubject:\tsubject " + std::to_string(n) + "\n"), std::string::npos)
+        << n << ":\n"
+        << screen;
+  }
+  EXPECT_TRUE(screen.ends_with("tarnic: " + mount.at("mbox") +
+                               ": no answer for 2 s while reading message 3; the report ends "
+                               "here\n  3" +
+                               SUMMARY_PROMPT))
+      << screen;
+  ASSERT_NO_FATAL_FAILURE(keyEndsWithStatusOne(*session));
+  EXPECT_FALSE(session->inKeyWaitModes()) << "the terminal's modes were not restored";
+}
+
+// An mbox off this machine's disks: both processes are confined on every
+// thread.
+TEST(MboxStopsAnswering, BothProcessesAreConfined) {
+  if (!TARNIC_CONFINED) GTEST_SKIP() << "this build does not confine the program";
+  TempFolder source;
+  fillMbox(source);
+  std::string why;
+  std::optional<PtySession> session;
+  StallingMount mount(source, "after", "read", "/never", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  session.emplace(launchOf({"-c", mount.at("mbox"), "ann", "mercury"}));
+  ASSERT_TRUE(session->waitFor(SUMMARY_PROMPT, 10000)) << session->screen();
+  EXPECT_NE(session->screen().find("  3" + SUMMARY_PROMPT), std::string::npos);
+  std::vector<pid_t> processes = childrenOf(session->pid());
+  ASSERT_EQ(processes.size(), 1u) << "no helper reads the mbox";
+  if (TARNIC_ADDRESS_LIMIT) {
+    EXPECT_NE(addressLimits(processes.front()).first, "unlimited");
+  }
+  processes.push_back(session->pid());
+  expectConfinedAndEnd(*session, processes);
+}
+
+// Counted by the helper, an mbox's number comes in its end record alone.
+TEST(MboxStopsAnswering, AHelpersCountIsTheNumberAlone) {
+  TempFolder source;
+  fillMbox(source);
+  std::string why;
+  StallingMount mount(source, "after", "read", "/never", why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  Detached run = runDetached({"--count", mount.at("mbox")});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.errors;
+  EXPECT_EQ(run.output, "3\n");
+  EXPECT_EQ(run.errors, "");
 }
 
 struct HoldCase {
@@ -553,8 +642,8 @@ std::vector<std::string> openedBeyondStandard(pid_t pid) {
 // standard output, status 1, and the process gone without a key. While its
 // helper waits in the listing, with the terminal its controlling one, the
 // process holds the helper's pipe and nothing else (no keyboard was opened,
-// nor the folder), the helper holds the folder, and the terminal's modes
-// stay as they were.
+// nor the folder) but its own confinement's ruleset, the helper holds the
+// folder, and the terminal's modes stay as they were.
 TEST(CountOnASilentFolder, ASilentListingGivesTheLineAndNoCount) {
   TempFolder source;
   fillNew(source);
@@ -586,6 +675,7 @@ TEST(CountOnASilentFolder, ASilentListingGivesTheLineAndNoCount) {
   EXPECT_NE(std::find(heldByHelper.begin(), heldByHelper.end(), mount.folder()),
             heldByHelper.end());
   std::vector<std::string> held = openedBeyondStandard(session->pid());
+  std::erase(held, "anon_inode:[landlock-ruleset]");
   ASSERT_EQ(held.size(), 1u) << "held while listing";
   EXPECT_TRUE(held.front().starts_with("pipe:")) << held.front();
   EXPECT_FALSE(session->inKeyWaitModes());

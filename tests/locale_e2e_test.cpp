@@ -171,6 +171,23 @@ TEST_F(LocaleReport, CharsetNamesTheFallbackForRawBytes) {
   EXPECT_EQ(subjectShown(koi8, utf8), "\xc3\xb0\xc3\x92\xc3\x89\xc3\x97\xc3\x85\xc3\x94")
       << "windows-1252 unless told";
 
+  // An mbox and an MH folder read their raw bytes in it too.
+  TempFolder stores;
+  stores.write("mbox", "From a@b Mon Dec 21 09:00:00 2026\nSubject: " + koi8 + "\n\nbody\n");
+  std::filesystem::create_directory(stores.path() / "mh");
+  stores.write("mh/.mh_sequences", "unseen: 1\n");
+  stores.write("mh/1", "Subject: " + koi8 + "\n\nbody\n");
+  for (const char* store : {"mbox", "mh"}) {
+    Detached run = runDetached(
+        {"-c", "-d", "-f", "--charset=koi8-r", (stores.path() / store).string(), "ann", "mercury"},
+        10000, "", utf8);
+    ASSERT_TRUE(run.finished) << store;
+    EXPECT_NE(run.output.find("\tSubject:\t\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n"),
+              std::string::npos)
+        << store << ":\n"
+        << run.output;
+  }
+
   TempFolder folder;
   Detached run = runDetached({"--charset=klingon", folder.str(), "ann", "mercury"});
   ASSERT_TRUE(run.finished);

@@ -11,7 +11,8 @@
 // made it. "hold": the named request is taken and never answered; nothing
 // ends the wait of the process that made it until the file system goes.
 // OPERATION is getattr (also every lookup of a name), opendir, readdir, open
-// or read; PATH is as seen from the mount point ("/new/0002.CNM").
+// or read, or read@OFFSET: the first read of PATH that reaches the byte at
+// OFFSET; PATH is as seen from the mount point ("/new/0002.CNM").
 //
 // Runs in the foreground until SIGTERM or SIGINT; it unmounts on the way out.
 #define FUSE_USE_VERSION 31
@@ -39,6 +40,7 @@ std::string gOperation;
 std::string gPath;
 bool gHold = false;
 bool gStopped = false;
+off_t gReadFrom = -1;  // read@OFFSET: only a read that reaches this byte counts
 
 // Paths come as "/name"; the source folder itself is ".".
 const char* relative(const char* path) {
@@ -112,7 +114,7 @@ int stallOpen(const char* path, fuse_file_info* file) {
 }
 
 int stallRead(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
-  arrive("read", path);
+  if (gReadFrom < 0 || offset + static_cast<off_t>(size) > gReadFrom) arrive("read", path);
   ssize_t n = pread(static_cast<int>(file->fh), buffer, size, offset);
   return n >= 0 ? static_cast<int>(n) : -errno;
 }
@@ -156,6 +158,10 @@ int main(int argc, char** argv) {
   }
   gHold = std::strcmp(argv[3], "hold") == 0;
   gOperation = argv[4];
+  if (gOperation.starts_with("read@")) {
+    gReadFrom = static_cast<off_t>(std::stoll(gOperation.substr(5)));
+    gOperation = "read";
+  }
   gPath = argv[5];
   gSource = open(argv[1], O_RDONLY | O_DIRECTORY);
   if (gSource < 0) {

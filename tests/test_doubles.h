@@ -2,7 +2,9 @@
 // fuzz targets and the benchmark.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "console/console_stream.h"
 #include "console/keyboard.h"
 #include "headers/message_file.h"
+#include "mailfolder/mbox_file.h"
 #include "readahead/message_source.h"
 #include "readahead/read_ahead.h"
 
@@ -41,6 +44,30 @@ class MemoryMessageFile : public MessageFile {
 
  private:
   std::string_view bytes_;
+};
+
+// An mbox held in memory, as a script: its size at open may differ from the
+// bytes it holds (it grew since, or shrank: reads end where the bytes do),
+// and no read crosses `edge`, so that a read ends at any byte wanted.
+class MemoryMbox : public MboxFile {
+ public:
+  explicit MemoryMbox(std::string bytes) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+  MemoryMbox(std::string bytes, std::uint64_t sizeAtOpen)
+      : bytes_(std::move(bytes)), size_(sizeAtOpen) {}
+  std::uint64_t size() const override { return size_; }
+  long readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    ++reads;
+    if (offset >= bytes_.size()) return 0;
+    if (offset < edge && offset + size > edge) size = static_cast<std::size_t>(edge - offset);
+    std::size_t n = bytes_.copy(buffer, size, static_cast<std::size_t>(offset));
+    return static_cast<long>(n);
+  }
+  std::uint64_t edge = 0;
+  std::atomic<int> reads{0};  // threads that scan ranges read it too
+
+ private:
+  std::string bytes_;
+  std::uint64_t size_;
 };
 
 // Answers each wait with the next scripted key (then Enter) and notes what

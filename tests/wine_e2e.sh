@@ -4,7 +4,7 @@
 # return at once. Checks the usage text, the folder search's attributes, a
 # message held open by its writer, a non-ASCII folder name, the folder named
 # in several forms and beyond 260 characters, the "/" options, CR LF line
-# ends, a Maildir, and the program's version resource and manifest.
+# ends, a Maildir, an mbox, and the program's version resource and manifest.
 #   wine_e2e.sh BUILD-WINDOWS-FOLDER
 set -u
 build=$(cd "$1" && pwd)
@@ -100,6 +100,19 @@ for form in "$maildir" "$maildir\\new"; do
     check "not listed: $subject" bash -c "! grep -qF 'Subject:'$'\t''$subject' out.txt"
   done
 done
+
+# An mbox: one file, its messages after "From " lines, the read one left out,
+# a believed Content-Length passed over; the count too.
+printf 'From a\r\nSubject: first\r\n\r\nbody\r\n\r\nFrom b\r\nSubject: read\r\nStatus: RO\r\n\r\n' >mbox
+printf 'From c\nSubject: counted\nContent-Length: 13\n\nFrom inside\n\nFrom d\nSubject: last\n' >>mbox
+run -c mbox ann mercury
+check "an mbox: its new messages" contains out.txt "  3 New message(s)."
+for subject in first counted last; do
+  check "an mbox's message: $subject" contains out.txt $'\tSubject:\t'"$subject"$'\r'
+done
+check "not listed: read" bash -c "! grep -qF 'Subject:'$'\t''read' out.txt"
+run --count mbox
+check "an mbox counted" contains out.txt "3"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 wine "$build/tests/show_resources.exe" "$build/tarnic.exe" >resources.txt 2>&1
