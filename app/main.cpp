@@ -149,8 +149,7 @@ int main(int argc, char** argv) {
   auto useLocaleCodeset = [&reportStream, counting] {
     if (!counting) reportStream.setOutputCodeset(outputCodesetFor(localeCodeset()));
   };
-  context.confine = [&useLocaleCodeset](const FolderDescriptors& mail,
-                                        std::span<const int> keep) {
+  context.confine = [&useLocaleCodeset](const FolderDescriptors& mail, std::span<const int> keep) {
     useLocaleCodeset();
     confineToMail(mail, keep);
   };
