@@ -91,6 +91,7 @@ std::unique_ptr<MessageSource> readMail(const std::string& mailPath, bool countO
   if (store.mbox != nullptr) {
     std::uint64_t size = store.mbox->size();
     auto messages = std::make_unique<MboxMessages>(std::move(store.mbox), !countOnly);
+    messages->readRawBytesIn(context.readAhead.rawCharset);
     if (!messages->holdsMail()) return messages;
     // Here the mbox gets a rule of its own, as a folder would; a helper may
     // read nothing else, and is given it as one file.
