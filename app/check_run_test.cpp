@@ -152,7 +152,8 @@ TEST(CheckRun, ControlBytesInValuesAreShownAsQuestionMarks) {
   CheckOptions subjectOnly;
   subjectOnly.showDate = subjectOnly.showFrom = false;
   EXPECT_EQ(check(folder, subjectOnly).output,
-            FIXED_OPENING + "1)\tSubject:\t?[2J\tred??\xe9t\xc3\xa9\n\n" + summaryLine(1));
+            FIXED_OPENING + "1)\tSubject:\t?[2J\tred??\xc3\xa9t\xc3\xa9\n\n" + summaryLine(1))
+      << "a raw byte that is no UTF-8 is read in windows-1252";
 }
 
 // The number of the last entry on screen when each wait began.

@@ -23,6 +23,7 @@ struct ReadingPlace {
   CallBoard* board = nullptr;
   std::span<const int> keep;
   bool onLocalDisk = false;
+  std::function<void(std::uint32_t)> listed;  // a helper's, for its folder's names
 };
 
 // The names a folder lists, each as empty values: a count opens no message.
@@ -90,6 +91,7 @@ std::unique_ptr<MessageSource> readMail(const std::string& mailPath, bool countO
   if (store.mbox != nullptr) {
     std::uint64_t size = store.mbox->size();
     auto messages = std::make_unique<MboxMessages>(std::move(store.mbox), !countOnly);
+    messages->readRawBytesIn(context.readAhead.rawCharset);
     if (!messages->holdsMail()) return messages;
     // Here the mbox gets a rule of its own, as a folder would; a helper may
     // read nothing else, and is given it as one file.
@@ -120,8 +122,8 @@ std::unique_ptr<MessageSource> readMail(const std::string& mailPath, bool countO
   ReadAheadPlan plan = context.readAhead;
   if (inHelper) {
     return readFolderInHelper(std::move(store.folder), std::move(plan),
-                              HelperSide{place.board, place.keep}, context.confineHelper,
-                              context.confineThread);
+                              HelperSide{place.board, place.keep, place.listed},
+                              context.confineHelper, context.confineThread);
   }
   plan.deadline = context.deadline;
   // A folder on this machine's disks answers or fails: this thread may read
@@ -151,6 +153,7 @@ std::unique_ptr<MessageSource> openMessageSource(const std::string& mailPath, bo
       ReadingPlace place;
       place.board = side.board;
       place.keep = side.keep;
+      place.listed = side.listed;
       return readMail(mailPath, countOnly, context, place);
     };
     HelperMessages handed = context.startHelper(reading);

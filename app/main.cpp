@@ -28,7 +28,9 @@
 #include "console/console_stream.h"
 #include "console/descriptor_output.h"
 #include "console/keyboard.h"
+#include "console/locale_codeset.h"
 #include "deadline/local_disk.h"
+#include "encoding/encode.h"
 #include "helper/read_in_helper.h"
 #include "mailfolder/maildir.h"
 #include "sandbox/sandbox.h"
@@ -131,7 +133,6 @@ int main(int argc, char** argv) {
       reportStream, keyboard.get(), currentLocalTime,
       [&mhProfile](const std::string& path) { return openMailStore(path, mhProfile); }};
   context.deadline = deadlineFromEnvironment();
-  context.confine = confineToMail;
   context.confineHelper = confineHelperToMail;
   if (keys >= 0) context.keptHere = {keys};
   context.confineThread = [] { (void)confineCallingThread(); };
@@ -140,10 +141,23 @@ int main(int argc, char** argv) {
   bool onLocalDisk = onLocalDisks(maildirPaths(arguments.mailPath, '/'));
   context.onLocalDisk = [onLocalDisk](const std::string&) { return onLocalDisk; };
   context.startHelper = readInHelper;
+  // Raw header bytes that are not UTF-8 are read in --charset's charset.
+  context.readAhead.rawCharset = options.rawCharset;
+  // Values are written in the terminal's codeset, whose locale is loaded
+  // before the process gives up opening files: where the mail is read here,
+  // only once a message is to be shown; the count shows none.
+  auto useLocaleCodeset = [&reportStream, counting] {
+    if (!counting) reportStream.setOutputCodeset(outputCodesetFor(localeCodeset()));
+  };
+  context.confine = [&useLocaleCodeset](const FolderDescriptors& mail, std::span<const int> keep) {
+    useLocaleCodeset();
+    confineToMail(mail, keep);
+  };
   // From then on this process only writes, reads keys and the helper's pipe;
   // the login time was taken before (the C library looks at the time zone's
   // file again at every conversion), and nothing more is opened.
-  context.confineToHelper = [keys](int input) {
+  context.confineToHelper = [keys, &useLocaleCodeset](int input) {
+    useLocaleCodeset();
     const int kept[] = {keys, input};
     closeDescriptorsExcept(kept);
     confineReportProcess();

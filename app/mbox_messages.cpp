@@ -30,7 +30,7 @@ bool MboxMessages::findNext() {
   bool isNew = false;
   while (true) {
     if (summaries_) {
-      reader.emplace(pending_);
+      reader.emplace(pending_, rawCharset_);
       wanted = true;
     }
     if (!reader_.next(take, isNew)) break;

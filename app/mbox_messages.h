@@ -22,6 +22,10 @@ class MboxMessages : public MessageSource {
   // as well; in ranges of `range` bytes. Before the first message is taken.
   void scanWith(std::size_t threads, const ThreadStarter& start, std::uint64_t range = MBOX_RANGE);
 
+  // What header bytes that are not UTF-8 are read in; windows-1252 unless
+  // set. Before the first message is taken.
+  void readRawBytesIn(Encoding charset) { rawCharset_ = charset; }
+
   // Whether the file holds mail at all; the first read of the file.
   bool holdsMail() { return reader_.holdsMail(); }
   int descriptor() const { return file_->descriptor(); }
@@ -41,6 +45,7 @@ class MboxMessages : public MessageSource {
   std::unique_ptr<MboxBoundaries> boundaries_;
   MboxReader reader_;
   bool summaries_;
+  Encoding rawCharset_ = Encoding::windows1252;
   MessageSummary pending_;
   bool hasPending_ = false;
   bool ended_ = false;

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "app/build_info.h"
+#include "encoding/labels.h"
 
 namespace {
 
@@ -47,7 +49,25 @@ std::optional<RunMode> longOption(const char* argument) {
 
 void applyLongOption(RunMode given, CheckOptions& options) {
   if (options.mode == RunMode::help || options.mode == RunMode::version) return;
+  if (options.mode == RunMode::usage && given == RunMode::count) return;
   options.mode = given;
+}
+
+// "--charset=NAME", or "--charset" with no name: true when `argument` is it.
+// A name the built-in encodings do not know asks for the usage text.
+bool charsetOption(std::string_view argument, CheckOptions& options) {
+  constexpr std::string_view OPTION = "--charset";
+  if (!argument.starts_with(OPTION)) return false;
+  argument.remove_prefix(OPTION.size());
+  if (!argument.empty() && argument.front() != '=') return false;
+  std::optional<Encoding> named =
+      argument.empty() ? std::nullopt : encodingForLabel(argument.substr(1));
+  if (named) {
+    options.rawCharset = *named;
+  } else {
+    applyLongOption(RunMode::usage, options);
+  }
+  return true;
 }
 
 void printFirstLine(ConsoleStream& stream) {
@@ -65,7 +85,7 @@ int parseOptions(int argc, const char* const* argv, CheckOptions& options, Slash
   while (index < argc && isOption(argv[index], slash)) {
     if (std::optional<RunMode> mode = longOption(argv[index])) {
       applyLongOption(*mode, options);
-    } else {
+    } else if (!charsetOption(argv[index], options)) {
       applyOption(argv[index][1], options);
     }
     ++index;
@@ -77,6 +97,7 @@ bool takeArguments(int argc, const char* const* argv, int first, RunMode mode,
                    CheckArguments& arguments) {
   int given = argc - first;
   if (mode == RunMode::help || mode == RunMode::version) return true;
+  if (mode == RunMode::usage) return false;
   // The count needs only the folder; the two names it never shows may follow.
   if (given != 3 && !(mode == RunMode::count && given == 1)) return false;
   arguments.mailPath = argv[first];
@@ -104,9 +125,12 @@ void printUsage(ConsoleStream& stream) {
 void printHelp(ConsoleStream& stream) {
   printUsage(stream);
   stream.text(" long options:  TARNIC  --count <mailpath> [<loginname> <server>]").lineEnd();
+  stream.text("                TARNIC  --charset=NAME [-options] <mailpath> ...").lineEnd();
   stream.text("                TARNIC  --help | --version").lineEnd().lineEnd();
   stream.text("\t--count\t\tonly the number of new messages and a newline:").lineEnd();
   stream.text("\t\t\tno message is read, no key is waited for").lineEnd();
+  stream.text("\t--charset=NAME\theader bytes that are not UTF-8 are read in NAME").lineEnd();
+  stream.text("\t\t\t(default=windows-1252)").lineEnd();
   stream.text("\t--help\t\tthis text").lineEnd();
   stream.text("\t--version\tthe first line of this text").lineEnd();
   stream.lineEnd().text("\tLong options count only before <mailpath>;").lineEnd();

@@ -29,7 +29,7 @@ void PrintTo(const OptionCase& c, std::ostream* out) {
 void PrintTo(const CheckOptions& o, std::ostream* out) {
   *out << "{date " << o.showDate << ", subject " << o.showSubject << ", from " << o.showFrom
        << ", hide " << o.hideWhenEmpty << ", continuous " << o.continuous << ", mode "
-       << static_cast<int>(o.mode) << "}";
+       << static_cast<int>(o.mode) << ", charset " << static_cast<int>(o.rawCharset) << "}";
 }
 
 void PrintTo(const CheckArguments& a, std::ostream* out) {
@@ -48,6 +48,13 @@ CheckOptions inMode(RunMode mode, CheckOptions options = withDefaults()) {
   return options;
 }
 
+CheckOptions charset(Encoding encoding, CheckOptions options = withDefaults()) {
+  options.rawCharset = encoding;
+  return options;
+}
+
+constexpr auto KOI8_R = Encoding::koi8R;
+constexpr auto USAGE = RunMode::usage;
 constexpr auto COUNT = RunMode::count;
 constexpr auto HELP = RunMode::help;
 constexpr auto VERSION = RunMode::version;
@@ -181,6 +188,49 @@ const OptionCase OPTION_CASES[] = {
      withDefaults(true, true, true, false, true),
      {"f", "u", "s"}},
     {"slashSlashCountIsNoLongOption", {"//count", "f"}, ANY, false, withDefaults(), {}},
+    // "--charset=NAME" takes any label of the built-in encodings, before or
+    // after the short options and with "--count"; another name is the usage.
+    {"charset", {"--charset=koi8-r", "f", "u", "s"}, SHORT, true, charset(KOI8_R), {"f", "u", "s"}},
+    {"charsetAfterShortOptions",
+     {"-c", "--charset=KOI8-R", "f", "u", "s"},
+     SHORT,
+     true,
+     charset(KOI8_R, withDefaults(true, true, true, false, true)),
+     {"f", "u", "s"}},
+    {"charsetWithCount",
+     {"--count", "--charset=gb2312", "f"},
+     SHORT,
+     true,
+     charset(Encoding::gbk, inMode(COUNT)),
+     {"f", "", ""}},
+    {"charsetLastGivenCounts",
+     {"--charset=latin2", "--charset=big5", "f", "u", "s"},
+     SHORT,
+     true,
+     charset(Encoding::big5),
+     {"f", "u", "s"}},
+    {"charsetUnknown", {"--charset=klingon", "f", "u", "s"}, SHORT, false, inMode(USAGE), {}},
+    {"charsetUnknownOverCount",
+     {"--charset=klingon", "--count", "f"},
+     SHORT,
+     false,
+     inMode(USAGE),
+     {}},
+    {"countThenCharsetUnknown", {"--count", "--charset=", "f"}, SHORT, false, inMode(USAGE), {}},
+    {"charsetWithoutName", {"--charset", "f", "u", "s"}, SHORT, false, inMode(USAGE), {}},
+    {"helpOverCharsetUnknown", {"--charset=x", "--help"}, SHORT, true, inMode(HELP), {}},
+    {"charsetAfterAPositional",
+     {"f", "u", "--charset=koi8-r"},
+     SHORT,
+     true,
+     withDefaults(),
+     {"f", "u", "--charset=koi8-r"}},
+    {"charsetLookalikeDoesNothing",
+     {"--charsets=koi8-r", "f", "u", "s"},
+     SHORT,
+     true,
+     withDefaults(),
+     {"f", "u", "s"}},
 };
 
 class OptionScan : public testing::TestWithParam<OptionCase> {};
@@ -257,7 +307,7 @@ TEST(Usage, HelpIsTheUsageTextThenALineForEachLongOption) {
   std::string help = printed(printHelp);
   ASSERT_TRUE(help.starts_with(usage)) << help;
   std::string rest = help.substr(usage.size());
-  for (const char* option : {"\t--count\t", "\t--help\t", "\t--version\t"}) {
+  for (const char* option : {"\t--count\t", "\t--charset=NAME\t", "\t--help\t", "\t--version\t"}) {
     EXPECT_NE(rest.find(option), std::string::npos) << option << " in:\n" << rest;
   }
   EXPECT_TRUE(rest.ends_with(".\n\n")) << rest;

@@ -10,7 +10,12 @@ Beside the folder of 10,000 messages, a Maildir holds the same messages with the
 Internet messages: four in five in new/, the rest in cur/ not yet seen, every third sender's name
 as an encoded word that decodes to the same text; and as noise, seen and trashed files in cur/,
 files being delivered in tmp/ and hidden ones in new/.
+
+For the charset setting, two more Maildirs of 10,000 messages hold the same Chinese subjects, as
+base64 encoded words of gb18030 in one and of UTF-8 in the other, each subject split across
+several adjacent words as mailers split long ones.
 """
+import base64
 import os
 import random
 import sys
@@ -124,6 +129,42 @@ def make_maildir(root, count):
                 os.path.join("tmp", "1766300000.M%06dP3.mercury" % i),
                 os.path.join("new", ".1766300000.M%06dP4.mercury" % i)][i % 4]
         write_message(os.path.join(folder, name), lines, False)
+    open(os.path.join(folder, ".complete"), "w").close()
+    return folder
+
+
+CHINESE = ("会议 预算 报告 周末 项目 更新 服务器 备份 发票 假期 日程 通知 审核 版本 打印机 午餐 "
+           "纪要 值班 包裹 议程").split()
+
+
+def encoded_words(text, charset, chars_per_word=8):
+    """`text` as adjacent base64 words of `charset`, `chars_per_word` characters each."""
+    words = []
+    for at in range(0, len(text), chars_per_word):
+        part = text[at:at + chars_per_word].encode(charset)
+        words.append("=?%s?B?%s?=" % (charset, base64.b64encode(part).decode("ascii")))
+    return "\r\n ".join(words) if len(words) > 3 else " ".join(words)
+
+
+def make_charset_maildir(root, count, charset):
+    """A Maildir of `count` messages, all in new/, whose subjects are Chinese in words of
+    `charset`: the same subjects for every charset."""
+    folder = os.path.join(root, "maildir-%s-%d" % (charset, count))
+    if os.path.isdir(folder) and os.path.exists(os.path.join(folder, ".complete")):
+        return folder
+    for sub in ("new", "cur", "tmp"):
+        os.makedirs(os.path.join(folder, sub), exist_ok=True)
+    rng = random.Random(count)
+    for i in range(count):
+        subject = "".join(rng.choice(CHINESE) for _ in range(rng.randint(2, 9)))
+        lines = ["Return-Path: <bounce@mercury.example>",
+                 "Date: Mon, 21 Dec 2026 09:%02d:%02d +0800" % (i // 60 % 60, i % 60),
+                 "From: " + PEOPLE[i % len(PEOPLE)],
+                 "Subject: " + encoded_words(subject, charset),
+                 "Message-ID: <%d@mercury.example>" % i, "MIME-Version: 1.0", "",
+                 "body"]
+        write_message(os.path.join(folder, "new", "1766301234.M%06dP4242.mercury" % i), lines,
+                      i % 2 == 1)
     open(os.path.join(folder, ".complete"), "w").close()
     return folder
 

@@ -24,6 +24,9 @@ with its spread (the middle half of the rounds' ratios). The settings:
   fuse       the folders of 10 and 1,000 files through bench/slowfs.c served without delay:
              tarnic -c against the program named with --baseline (an earlier build, which read
              such a folder in its own process), paired in rounds (A B A B)
+  charset    warm page cache: tarnic -c on a Maildir of 10,000 messages whose subjects are
+             gb18030 base64 words against the same subjects as UTF-8 base64 words, paired in
+             rounds (A B A B); their entries are compared first
   count      `tarnic --count`, page cache warm, against the listing floor (bench/floor_count.c:
              readdir, the name test, the number written) at 100,000 files and against the plain
              floor at 0 files
@@ -34,7 +37,8 @@ with its spread (the middle half of the rounds' ratios). The settings:
   mh         warm page cache: tarnic -c on an MH folder of 10,000 messages against tarnic -c on
              the folder of 10,000 .CNM files with the same values, paired in rounds (A B A B)
 
-    run.py [--build DIR] [--settings warm,onecpu,latency,fuse,cold,callgrind,maildir,count,mbox,mh]
+    run.py [--build DIR] [--settings warm,onecpu,latency,fuse,cold,callgrind,maildir,charset,count,
+                                     mbox,mh]
            [--sizes 0,10,...] [--latency-ms MS] [--baseline PROGRAM] [--work DIR]
 
 The programs are taken from the benchmark build (--build, build-bench/ by default) unless named
@@ -61,8 +65,8 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # leave no cache folder in the source tree
 import generate  # noqa: E402
 
-SETTINGS = ("warm", "onecpu", "latency", "fuse", "cold", "callgrind", "maildir", "count", "mbox",
-            "mh")
+SETTINGS = ("warm", "onecpu", "latency", "fuse", "cold", "callgrind", "maildir", "charset",
+            "count", "mbox", "mh")
 MEASURE = None  # the launcher, bench/measure.c
 
 
@@ -449,6 +453,28 @@ def mh(args):
     return against_cnm(args, "mh", "MH folder", generate.make_mh(args.work, 10000), 10000)
 
 
+def charset(args):
+    """tarnic -c on a Maildir of 10,000 messages with gb18030 subjects against the same with
+    UTF-8 ones, 21 paired rounds (A B A B) after a warm-up; the entries compared first."""
+    files = 10000
+    programs = {who: [args.tarnic, "-c", generate.make_charset_maildir(args.work, files, name),
+                      "user", "server"]
+                for who, name in (("gb18030", "gb18030"), ("utf8", "utf-8"))}
+    if entries_of(programs["gb18030"]) != entries_of(programs["utf8"]):
+        sys.exit("charset: the entries of the gb18030 and the UTF-8 Maildir differ")
+    walls, _, _ = rounds_of(programs, 21)
+    row = {"gb18030": statistics.median(walls["gb18030"]) * 1000,
+           "utf8": statistics.median(walls["utf8"]) * 1000,
+           "ratio": paired(walls["gb18030"], walls["utf8"])}
+    print()
+    print("warm page cache, %d messages: gb18030 subjects against UTF-8 ones, both tarnic -c"
+          % files)
+    print("%-12s %12s %12s %19s" % ("", "gb18030 ms", "UTF-8 ms", "gb18030/UTF-8"))
+    print("%-12s %12.3f %12.3f %19s" % (str(files), row["gb18030"], row["utf8"],
+                                        spread(row["ratio"])), flush=True)
+    return {str(files): row}
+
+
 def output_of(argv):
     with tempfile.TemporaryFile() as out:
         subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
@@ -571,6 +597,7 @@ def checks(results):
     ratio("FUSE without delay, 1,000, tarnic/baseline", "fuse", "1000", "ratio", 1.10)
     ratio("cold 10,000, tarnic/floor", "cold", "10000", "ratio", 0.30)
     ratio("warm 10,000, Maildir/.CNM folder", "maildir", "10000", "ratio", 1.50)
+    ratio("warm 10,000, gb18030/UTF-8 subjects", "charset", "10000", "ratio", 1.20)
     ratio("count, warm 100,000, tarnic --count/listing floor", "count", "100000", "to_listing",
           1.20)
     ratio("count, warm 0, tarnic --count/floor", "count", "0", "to_floor", 1.10)
@@ -662,7 +689,8 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     print("tarnic %s, folders under %s" % (args.tarnic, args.work), flush=True)
     runners = {"warm": warm, "onecpu": onecpu, "latency": latency, "fuse": fuse, "cold": cold,
-               "callgrind": callgrind, "maildir": maildir, "count": count, "mbox": mbox, "mh": mh}
+               "callgrind": callgrind, "maildir": maildir, "charset": charset, "count": count,
+               "mbox": mbox, "mh": mh}
     results = {}
     skipped = []
     for setting in SETTINGS:

@@ -48,6 +48,16 @@ ConsoleStream& ConsoleStream::textMaskingControls(std::string_view s) {
   if (failed_) return *this;
   std::size_t printable = printablePrefix(s);
   if (printable == s.size()) return *this;
+  maskControls(start, printable);
+  if (codeset_.encoding != Encoding::utf8) {
+    converted_.clear();
+    encodeFromUtf8(codeset_, std::string_view(pending_).substr(start), converted_);
+    pending_.replace(start, std::string::npos, converted_);
+  }
+  return *this;
+}
+
+void ConsoleStream::maskControls(std::size_t start, std::size_t printable) {
   // The rest in one pass, in place: a masked C1 character in UTF-8 becomes
   // one "?", so the text only shrinks.
   std::string_view value(pending_.data() + start, pending_.size() - start);
@@ -72,7 +82,6 @@ ConsoleStream& ConsoleStream::textMaskingControls(std::string_view s) {
     i += length;
   }
   pending_.resize(to);
-  return *this;
 }
 
 ConsoleStream& ConsoleStream::number(unsigned long n) {

@@ -177,4 +177,29 @@ TEST(Masking, FindsControlsAnywhereInLongPlainText) {
   }
 }
 
+// Masking comes first, in UTF-8, then the conversion to the terminal's
+// codeset: a control is "?" whatever the codeset, a character the codeset
+// lacks is "?", and text other than values is written as given.
+TEST(ConsoleStream, ValuesAreMaskedThenWrittenInTheOutputCodeset) {
+  struct CodesetCase {
+    const char* codeset;
+    std::string value;
+    std::string shown;
+  };
+  const CodesetCase cases[] = {
+      {"ISO-8859-1", "caf\u00E9 \u20AC \x1b[2J\u009B", "caf\xE9 ? ?[2J?"},
+      {"KOI8-R", "\u041C\u0438\u0440\t\u00E9", "\xED\xC9\xD2\t?"},
+      {"EUC-JP", "\u65E5\u672C\x07", "\xC6\xFC\xCB\xDC?"},
+      {"UTF-8", "\u00E9\u009B", "\xC3\xA9?"},
+  };
+  for (const CodesetCase& c : cases) {
+    RecordingSink sink;
+    ConsoleStream stream(sink);
+    stream.setOutputCodeset(outputCodesetFor(c.codeset));
+    stream.text("ann \xC3\xA9 ").textMaskingControls(c.value).lineEnd();
+    ASSERT_EQ(sink.writes.size(), 1u);
+    EXPECT_EQ(sink.writes[0], "ann \xC3\xA9 " + c.shown + "\n") << c.codeset;
+  }
+}
+
 }  // namespace

@@ -1,13 +1,19 @@
-// Message bytes from anyone: the reader must not crash, must give the same
-// values however the bytes are split into blocks, and its values never hold
-// a byte the format drops or ends a line with. Shown, a value holds no
-// control character other than TAB, neither as a byte nor in UTF-8.
+// Message bytes from anyone, read as new mail and as an Internet message,
+// their raw bytes in the encoding the second byte picks: the readers must not
+// crash, the new-mail reader must give the same values however the bytes are
+// split into blocks, its values never hold a byte the format drops or ends a
+// line with, an Internet message's no TAB, and all are well-formed UTF-8.
+// Shown, a value holds no control character other than TAB, neither as a
+// byte nor in UTF-8, and none in the encoding's own codeset either.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "console/console_stream.h"
-
+#include "console/utf8.h"
+#include "encoding/encode.h"
+#include "encoding/labels.h"
+#include "headers/internet_headers.h"
 #include "headers/message_headers.h"
 #include "tests/test_doubles.h"
 
@@ -39,7 +45,26 @@ Decoded decode(std::string_view s) {
   return {codePoint, length};
 }
 
-void checkShown(std::string_view value) {
+bool isUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t length = utf8SequenceLength(s.substr(i));
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+void checkShown(std::string_view value, Encoding encoding) {
+  StringSink inCodeset;
+  {
+    ConsoleStream stream(inCodeset);
+    stream.setOutputCodeset(outputCodesetFor(encodingName(encoding)));
+    stream.textMaskingControls(value);
+  }
+  for (char c : inCodeset.written) {
+    auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7f) std::abort();
+  }
   StringSink sink;
   {
     ConsoleStream stream(sink);
@@ -59,25 +84,30 @@ void checkShown(std::string_view value) {
   }
 }
 
-void check(const std::string& value) {
-  if (value.size() > LINE_BUFFER_SIZE - 1 - VALUE_COLUMN) std::abort();
-  if (value.find_first_of(std::string_view("\r\n\x1a\0", 4)) != std::string::npos) std::abort();
-  checkShown(value);
+// A raw byte is at most three bytes of UTF-8. `dropped`: the bytes the
+// format drops or ends a line with.
+void check(const std::string& value, std::size_t limit, Encoding encoding,
+           std::string_view dropped) {
+  if (value.size() > 3 * limit) std::abort();
+  if (value.find_first_of(dropped) != std::string::npos) std::abort();
+  if (!isUtf8(value)) std::abort();
+  checkShown(value, encoding);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   std::size_t step = data[0] % 16 + 1;
-  std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  auto encoding = static_cast<Encoding>(data[1] % ENCODING_COUNT);
+  std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   MessageSummary whole;
   MemoryMessageFile file(bytes);
-  readMessageHeaders(file, whole);
+  readMessageHeaders(file, whole, encoding);
 
   MessageSummary pieces;
-  HeaderReader reader(pieces);
+  HeaderReader reader(pieces, encoding);
   for (std::size_t at = 0; at < bytes.size(); at += step) {
     if (!reader.feed(bytes.substr(at, step))) break;
   }
@@ -86,8 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (whole.date != pieces.date || whole.subject != pieces.subject || whole.from != pieces.from) {
     std::abort();
   }
-  check(whole.date);
-  check(whole.subject);
-  check(whole.from);
+  constexpr std::size_t NEW_MAIL_LIMIT = LINE_BUFFER_SIZE - 1 - VALUE_COLUMN;
+  for (const std::string* value : {&whole.date, &whole.subject, &whole.from}) {
+    check(*value, NEW_MAIL_LIMIT, encoding, std::string_view("\r\n\x1a\0", 4));
+  }
+
+  MessageSummary internet;
+  MemoryMessageFile again(bytes);
+  readInternetHeaders(again, internet, encoding);
+  for (const std::string* value : {&internet.date, &internet.subject, &internet.from}) {
+    // A TAB is shown as a space; a decoded line feed is left to the masking.
+    check(*value, FIELD_LIMIT, encoding, "\t");
+  }
   return 0;
 }

@@ -2,27 +2,6 @@
 
 #include "console/utf8.h"
 
-void BoundedText::codePoint(char32_t c) {
-  char bytes[4];
-  std::size_t n = 0;
-  if (c < 0x80) {
-    bytes[n++] = static_cast<char>(c);
-  } else if (c < 0x800) {
-    bytes[n++] = static_cast<char>(0xc0 | (c >> 6));
-    bytes[n++] = static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    bytes[n++] = static_cast<char>(0xe0 | (c >> 12));
-    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    bytes[n++] = static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    bytes[n++] = static_cast<char>(0xf0 | (c >> 18));
-    bytes[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    bytes[n++] = static_cast<char>(0x80 | (c & 0x3f));
-  }
-  character(std::string_view(bytes, n));
-}
-
 void BoundedText::text(std::string_view bytes) {
   if (full_) return;
   std::size_t room = limit_ - out_.size();

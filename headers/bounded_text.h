@@ -13,19 +13,6 @@ class BoundedText {
 
   bool full() const { return full_; }
 
-  // One character: all of its bytes, or none and the value is full.
-  void character(std::string_view bytes) {
-    if (full_) return;
-    if (out_.size() + bytes.size() > limit_) {
-      full_ = true;
-      return;
-    }
-    out_.append(bytes);
-  }
-
-  // A code point, written as UTF-8.
-  void codePoint(char32_t c);
-
   // Text taken as it stands: as much as fits, not cutting into what looks
   // like a UTF-8 sequence.
   void text(std::string_view bytes);

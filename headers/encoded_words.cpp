@@ -1,9 +1,11 @@
 #include "headers/encoded_words.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "encoding/decode.h"
+#include "encoding/labels.h"
 #include "headers/bounded_text.h"
-#include "headers/charsets.h"
 
 namespace {
 
@@ -80,14 +82,14 @@ bool decodeB(std::string_view text, std::string& bytes) {
 }
 
 // The encoded word at the start of `s`, which begins with "=?": its length,
-// with its character set and decoded bytes; 0 when it is none that can be
-// decoded.
-std::size_t takeWord(std::string_view s, Charset& charset, std::string& bytes) {
+// with its encoding, its decoded bytes appended to `bytes`; 0 when it is none
+// that can be decoded, and `bytes` is as it was.
+std::size_t takeWord(std::string_view s, Encoding& encoding, std::string& bytes) {
   std::size_t nameEnd = s.find('?', 2);
   if (nameEnd == std::string_view::npos || nameEnd == 2) return 0;
   std::string_view name = s.substr(2, nameEnd - 2);
   if (nameEnd + 2 >= s.size() || s[nameEnd + 2] != '?') return 0;
-  char encoding = s[nameEnd + 1];
+  char kind = s[nameEnd + 1];
   std::size_t textStart = nameEnd + 3;
   std::size_t textEnd = s.find('?', textStart);
   if (textEnd == std::string_view::npos || textEnd + 1 >= s.size() || s[textEnd + 1] != '=') {
@@ -100,45 +102,87 @@ std::size_t takeWord(std::string_view s, Charset& charset, std::string& bytes) {
   for (char c : text) {
     if (isBlank(c) || static_cast<unsigned char>(c) < 0x20) return 0;
   }
-  charset = findCharset(name);
-  if (charset == Charset::unknown) return 0;
-  bytes.clear();
+  std::optional<Encoding> found = encodingForLabel(name.substr(0, name.find('*')));
+  if (!found) return 0;
+  encoding = *found;
+  std::size_t before = bytes.size();
   bool decoded = false;
-  if (encoding == 'Q' || encoding == 'q') decoded = decodeQ(text, bytes);
-  if (encoding == 'B' || encoding == 'b') decoded = decodeB(text, bytes);
-  return decoded ? textEnd + 2 : 0;
+  if (kind == 'Q' || kind == 'q') decoded = decodeQ(text, bytes);
+  if (kind == 'B' || kind == 'b') decoded = decodeB(text, bytes);
+  if (!decoded) {
+    bytes.resize(before);
+    return 0;
+  }
+  return textEnd + 2;
 }
 
-// Decodes the words in raw[from, to) into `out`. With `standAlone` a word
-// counts only where blanks, commas or the span's ends surround it.
-void decodeSpan(std::string_view raw, std::size_t from, std::size_t to, bool standAlone,
-                BoundedText& out, std::string& bytes) {
-  std::string_view span = raw.substr(from, to - from);
+bool endsAddressWord(char c) {
+  return isBlank(c) || c == ',';
+}
+
+// Whether the word of plain text around [from, to) holds "@": it is an
+// address, and what touches it too.
+bool inAddressWord(std::string_view span, std::size_t from, std::size_t to) {
+  while (from > 0 && !endsAddressWord(span[from - 1])) --from;
+  while (to < span.size() && !endsAddressWord(span[to])) ++to;
+  return span.substr(from, to - from).find('@') != std::string_view::npos;
+}
+
+// What a decoding writes with: the value, the fallback for raw text, and the
+// scratch space its steps share.
+struct Decoding {
+  BoundedText& out;
+  Encoding fallback;
+  std::string bytes;      // the decoded bytes of the words waiting to be written
+  std::string converted;  // their text, or raw text, as UTF-8
+};
+
+void writeWords(Encoding encoding, Decoding& d) {
+  d.converted.clear();
+  decodeToUtf8(encoding, d.bytes, d.converted);
+  d.out.text(d.converted);
+  d.bytes.clear();
+}
+
+// Decodes the words in `span` into the value. With `addresses`, a word in a
+// bare address is left as written.
+void decodeSpan(std::string_view span, bool addresses, Decoding& d) {
   std::size_t copied = 0;  // what is before this in the span is written
   std::size_t at = 0;
-  bool afterWord = false;
-  while (!out.full()) {
+  bool waiting = false;  // words are waiting in d.bytes, of `waitingEncoding`
+  Encoding waitingEncoding = Encoding::utf8;
+  std::string& bytes = d.bytes;
+  bytes.clear();
+  while (!d.out.full()) {
     std::size_t start = span.find("=?", at);
     if (start == std::string_view::npos) break;
-    Charset charset = Charset::unknown;
-    std::size_t length = takeWord(span.substr(start), charset, bytes);
-    if (length > 0 && standAlone) {
-      std::size_t end = start + length;
-      bool before = start == 0 || isBlank(span[start - 1]);
-      bool after = end == span.size() || isBlank(span[end]) || span[end] == ',';
-      if (!before || !after) length = 0;
+    Encoding encoding = Encoding::utf8;
+    std::size_t held = bytes.size();
+    std::size_t length = takeWord(span.substr(start), encoding, bytes);
+    if (length > 0 && addresses && inAddressWord(span, start, start + length)) {
+      bytes.resize(held);
+      length = 0;
     }
     if (length == 0) {
       at = start + 1;
       continue;
     }
     std::string_view between = span.substr(copied, start - copied);
-    if (!afterWord || !isBlankRun(between)) out.text(between);
-    appendAsUtf8(charset, bytes, out);
-    afterWord = true;
+    bool adjacent = waiting && isBlankRun(between);
+    if (!adjacent || encoding != waitingEncoding) {
+      // The word's own bytes stay for the next batch.
+      std::string word = bytes.substr(held);
+      bytes.resize(held);
+      if (waiting) writeWords(waitingEncoding, d);
+      if (!adjacent) appendRawText(between, d.fallback, d.out, d.converted);
+      bytes = std::move(word);
+    }
+    waiting = true;
+    waitingEncoding = encoding;
     copied = at = start + length;
   }
-  out.text(span.substr(copied));
+  if (waiting) writeWords(waitingEncoding, d);
+  appendRawText(span.substr(copied), d.fallback, d.out, d.converted);
 }
 
 // The parts of an address field: what a decoder may touch and what it may not.
@@ -225,13 +269,14 @@ class AddressLexer {
 
 }  // namespace
 
-void decodeText(std::string_view raw, std::string& out, std::size_t limit) {
+void decodeText(std::string_view raw, std::string& out, std::size_t limit, Encoding fallback) {
   BoundedText text(out, limit);
-  std::string bytes;
-  decodeSpan(raw, 0, raw.size(), false, text, bytes);
+  Decoding decoding{text, fallback, {}, {}};
+  decodeSpan(raw, false, decoding);
 }
 
-void decodeAddressField(std::string_view raw, std::string& out, std::size_t limit) {
+void decodeAddressField(std::string_view raw, std::string& out, std::size_t limit,
+                        Encoding fallback) {
   // Without "<...>" the field is a bare address with at most comments: only
   // those hold a name.
   bool hasDisplayName = false;
@@ -241,16 +286,17 @@ void decodeAddressField(std::string_view raw, std::string& out, std::size_t limi
     while (lexer.next(piece)) hasDisplayName = hasDisplayName || piece.part == Part::address;
   }
   BoundedText text(out, limit);
-  std::string bytes;
+  Decoding decoding{text, fallback, {}, {}};
   AddressLexer lexer(raw);
   Piece piece{};
   while (!text.full() && lexer.next(piece)) {
-    bool decoded = piece.part == Part::comment ||
-                   (hasDisplayName && (piece.part == Part::plain || piece.part == Part::quoted));
-    if (decoded) {
-      decodeSpan(raw, piece.from, piece.to, true, text, bytes);
+    std::string_view span = raw.substr(piece.from, piece.to - piece.from);
+    if (piece.part == Part::comment || (hasDisplayName && piece.part == Part::quoted)) {
+      decodeSpan(span, false, decoding);
+    } else if (hasDisplayName && piece.part == Part::plain) {
+      decodeSpan(span, true, decoding);
     } else {
-      text.text(raw.substr(piece.from, piece.to - piece.from));
+      appendRawText(span, fallback, text, decoding.converted);
     }
   }
 }

@@ -129,13 +129,20 @@ bool InternetHeaderReader::feed(std::string_view bytes) {
 }
 
 void InternetHeaderReader::finish() {
+  std::string scratch;
   summary_.date.assign(values_[DATE], lengths_[DATE]);
-  decodeText(std::string_view(values_[SUBJECT], lengths_[SUBJECT]), summary_.subject, FIELD_LIMIT);
-  decodeAddressField(std::string_view(values_[FROM], lengths_[FROM]), summary_.from, FIELD_LIMIT);
+  rawTextToUtf8(summary_.date, fallback_, scratch);
+  decodeText(std::string_view(values_[SUBJECT], lengths_[SUBJECT]), summary_.subject, FIELD_LIMIT,
+             fallback_);
+  decodeAddressField(std::string_view(values_[FROM], lengths_[FROM]), summary_.from, FIELD_LIMIT,
+                     fallback_);
+  for (std::string* value : {&summary_.date, &summary_.subject, &summary_.from}) {
+    std::replace(value->begin(), value->end(), '\t', ' ');
+  }
 }
 
-void readInternetHeaders(MessageFile& file, MessageSummary& summary) {
-  InternetHeaderReader reader(summary);
+void readInternetHeaders(MessageFile& file, MessageSummary& summary, Encoding fallback) {
+  InternetHeaderReader reader(summary, fallback);
   char block[READ_BLOCK];
   while (true) {
     long n = file.read(block, sizeof block);

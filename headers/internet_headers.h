@@ -11,15 +11,18 @@
 //     appears twice the first counts;
 //   - a value is held up to FIELD_LIMIT bytes and cut there; the encoded
 //     words of Subject and From are decoded (headers/encoded_words.h), the
-//     result cut at the same size.
-// Raw 8-bit bytes and control characters are left for the masking done when
-// the values are written.
+//     result cut at the same size;
+//   - raw 8-bit bytes are made UTF-8 (headers/raw_text.h), and each TAB of a
+//     value, a fold's included, is shown as one space.
+// Control characters are left for the masking done when the values are
+// written.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 #include "headers/message_headers.h"
+#include "headers/raw_text.h"
 
 // RFC 5322's limit on a line, which a field of one line cannot exceed.
 constexpr std::size_t FIELD_LIMIT = 998;
@@ -27,7 +30,8 @@ constexpr std::size_t FIELD_LIMIT = 998;
 // Reads a message's bytes as they come, block by block.
 class InternetHeaderReader {
  public:
-  explicit InternetHeaderReader(MessageSummary& summary) : summary_(summary) {}
+  explicit InternetHeaderReader(MessageSummary& summary, Encoding fallback = DEFAULT_FALLBACK)
+      : summary_(summary), fallback_(fallback) {}
   // Returns false once the header has ended: nothing more is wanted.
   bool feed(std::string_view bytes);
   // Gives the summary its values, decoded; after the header's end or the
@@ -45,6 +49,7 @@ class InternetHeaderReader {
   void endLine();
 
   MessageSummary& summary_;
+  Encoding fallback_;
   At at_ = At::lineStart;
   int field_ = -1;  // the field whose value the text goes to; -1: none wanted
   char name_[LONGEST_NAME] = {};
@@ -59,4 +64,5 @@ class InternetHeaderReader {
 
 // Reads the header of an open Internet message: `summary` becomes its values,
 // empty where it has no such field.
-void readInternetHeaders(MessageFile& file, MessageSummary& summary);
+void readInternetHeaders(MessageFile& file, MessageSummary& summary,
+                         Encoding fallback = DEFAULT_FALLBACK);

@@ -75,7 +75,13 @@ const HeaderCase HEADER_CASES[] = {
     {"similarNamesDoNotCount",
      "Subjects: a\nX-Subject: b\nFrom-Address: c\nResent-Date: d\n\n",
      {}},
-    {"folding", "Subject: one\n two\n\tthree\nFrom: f\n\n", {"", "one two\tthree", "f"}},
+    {"foldingTabShownAsSpace",
+     "Subject: one\n two\n\tthree\nFrom: f\n\n",
+     {"", "one two three", "f"}},
+    {"everyTabIsOneSpace",
+     "Subject: Remove\tunnecessary a \t b\nDate: 1\t2\n\n",
+     {"1 2", "Remove unnecessary a   b", ""}},
+    {"decodedTabIsOneSpace", "Subject: =?utf-8?q?a=09b?=\n\n", {"", "a b", ""}},
     {"foldingWithCrLf", "Subject: one\r\n two\r\n\r\n", {"", "one two", ""}},
     {"foldedValueStartsOnNextLine", "Subject:\n   later\n\n", {"", "later", ""}},
     {"blankLineIsAContinuation", "Subject: a\n  \nFrom: f\n\n", {"", "a  ", "f"}},
@@ -92,7 +98,9 @@ const HeaderCase HEADER_CASES[] = {
     {"malformedWordKept",
      "Subject: =?utf-8?b?!!!?= =?utf-8?q?ok?=\n\n",
      {"", "=?utf-8?b?!!!?= ok", ""}},
-    {"rawBytesKept", "Subject: caf\xe9 \xc3\xa9\n\n", {"", "caf\xe9 \xc3\xa9", ""}},
+    {"rawBytesMadeUtf8",
+     "Subject: caf\xe9 \xc3\xa9\nFrom: Yeni s\xfcr\xfcm <y@x>\nDate: 1 \x80\n\n",
+     {"1 \xe2\x82\xac", "caf\xc3\xa9 \xc3\xa9", "Yeni s\xc3\xbcr\xc3\xbcm <y@x>"}},
     {"longValueCut", "Subject: " + LONG + "\nFrom: f\n\n", {"", CUT, "f"}},
     {"longFoldedValueCut",
      "Subject: " + LONG.substr(0, 600) + "\n " + LONG.substr(0, 600) + "\n\n",
@@ -128,7 +136,7 @@ TEST(InternetHeaders, AHeaderLongerThanABlockIsReadOn) {
 // terminal only as "?", by the masking every value goes through.
 TEST(InternetHeaders, ADecodedControlCharacterIsMaskedWhenWritten) {
   MessageSummary summary = read(
-      "Subject: =?utf-8?q?=1B]0;owned=07_x?= =?iso-8859-1?q?=9B2J?=\nFrom: "
+      "Subject: =?utf-8?q?=1B]0;owned=07_x?= =?iso-8859-2?q?=9B2J?=\nFrom: "
       "=?utf-8?b?G1sybUFubg==?= <a@b>\n\n");
   EXPECT_EQ(summary.subject,
             "\x1b]0;owned\x07 x\xc2\x9b"

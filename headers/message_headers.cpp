@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "headers/raw_text.h"
+
 namespace {
 
 constexpr unsigned char LINE_FEED = 10;
@@ -26,12 +28,13 @@ bool startsWithLabel(std::string_view line, std::string_view label) {
   return true;
 }
 
-// Assigns in place, so that the value keeps its storage from file to file.
-void setValue(std::string& value, std::string_view line) {
-  value.assign(line.size() > VALUE_COLUMN ? line.substr(VALUE_COLUMN) : std::string_view());
-}
-
 }  // namespace
+
+// Assigns in place, so that the value keeps its storage from file to file.
+void HeaderReader::setValue(std::string& value, std::string_view line) {
+  value.assign(line.size() > VALUE_COLUMN ? line.substr(VALUE_COLUMN) : std::string_view());
+  rawTextToUtf8(value, fallback_, scratch_);
+}
 
 bool HeaderReader::examine(std::string_view line) {
   if (line.size() >= 2 && line[0] == 'X' && line[1] == '-') return false;
@@ -103,11 +106,11 @@ void HeaderReader::finish() {
   if (!stopped_ && (usable_ > 0 || afterNul_)) endLine();
 }
 
-void readMessageHeaders(MessageFile& file, MessageSummary& summary) {
+void readMessageHeaders(MessageFile& file, MessageSummary& summary, Encoding fallback) {
   summary.date.clear();
   summary.subject.clear();
   summary.from.clear();
-  HeaderReader reader(summary);
+  HeaderReader reader(summary, fallback);
   char block[READ_BLOCK];
   while (true) {
     long n = file.read(block, sizeof block);

@@ -9,13 +9,16 @@
 //     line from VALUE_COLUMN on, whatever the label's length;
 //   - the last matching line wins;
 //   - of a line of LINE_BUFFER_SIZE - 1 characters or more only that many are
-//     examined; the rest of it, up to its line feed, is passed over.
+//     examined; the rest of it, up to its line feed, is passed over;
+//   - raw 8-bit bytes of a value are made UTF-8 (headers/raw_text.h); TABs
+//     are kept.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "encoding/tables.h"
 #include "headers/message_file.h"
 
 constexpr std::size_t LINE_BUFFER_SIZE = 254;
@@ -32,7 +35,8 @@ struct MessageSummary {
 // Reads a file's bytes as they come, block by block, holding one line at most.
 class HeaderReader {
  public:
-  explicit HeaderReader(MessageSummary& summary) : summary_(summary) {}
+  explicit HeaderReader(MessageSummary& summary, Encoding fallback = Encoding::windows1252)
+      : summary_(summary), fallback_(fallback) {}
   // Returns false once the stop line was met: nothing more is wanted.
   bool feed(std::string_view bytes);
   // The end of the file: a last line without a line feed is still examined.
@@ -45,8 +49,11 @@ class HeaderReader {
   bool examine(std::string_view line);
   bool takeLineText(const char* from, const char* to);
   bool append(const char* from, const char* to);
+  void setValue(std::string& value, std::string_view line);
 
   MessageSummary& summary_;
+  Encoding fallback_;
+  std::string scratch_;
   char line_[LONGEST_LINE] = {};
   std::size_t usable_ = 0;  // characters of this line before any NUL
   bool afterNul_ = false;   // a NUL ended the usable text; the line feed still ends the line
@@ -57,4 +64,5 @@ class HeaderReader {
 // Reads the header lines of an open file: `summary` becomes this file's
 // values, empty where it has no such line. Its strings keep their storage
 // from file to file.
-void readMessageHeaders(MessageFile& file, MessageSummary& summary);
+void readMessageHeaders(MessageFile& file, MessageSummary& summary,
+                        Encoding fallback = Encoding::windows1252);

@@ -2,10 +2,11 @@
 
 #include "headers/internet_headers.h"
 
-void readMessageHeaders(MessageFile& file, MessageSummary& summary, MessageFormat format) {
+void readMessageHeaders(MessageFile& file, MessageSummary& summary, MessageFormat format,
+                        Encoding fallback) {
   if (format == MessageFormat::internet) {
-    readInternetHeaders(file, summary);
+    readInternetHeaders(file, summary, fallback);
   } else {
-    readMessageHeaders(file, summary);
+    readMessageHeaders(file, summary, fallback);
   }
 }

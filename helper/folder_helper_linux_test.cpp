@@ -42,10 +42,13 @@ std::size_t recordSize(std::size_t subjectLength) {
   return record.size();
 }
 
-// Messages whose records each take a 32nd of a page.
-std::unique_ptr<MailFolder> filledPagesFolder(std::size_t count, std::size_t subjectLength) {
+// Messages whose records each take a 32nd of a page, the first one less by
+// `firstShorter` bytes.
+std::unique_ptr<MailFolder> filledPagesFolder(std::size_t count, std::size_t subjectLength,
+                                              std::size_t firstShorter) {
   return std::make_unique<ScriptedFolder>(
-      count, [text = messageText(subjectLength)](std::size_t) { return text; });
+      count, [text = messageText(subjectLength), first = messageText(subjectLength - firstShorter)](
+                 std::size_t index) { return index == 0 ? first : text; });
 }
 
 std::optional<BoundSocket> markNamed(const std::string& name) {
@@ -59,22 +62,27 @@ std::optional<BoundSocket> markNamed(const std::string& name) {
 
 // Once its last call has returned, the helper takes its mark away before it
 // hands the end over: a run that starts while it is on its way out must not
-// take it for a stuck one. Here its records fill the pipe to the last byte,
-// so that it waits, alive, with the end record in hand.
+// take it for a stuck one. Here the names listed and its records fill the
+// pipe to the last byte, so that it waits, alive, with the end record in hand.
 TEST(FolderHelper, TheMarkIsTakenAwayBeforeTheEndIsHandedOver) {
   if (sysconf(_SC_PAGESIZE) != static_cast<long>(PAGE)) GTEST_SKIP() << "another page size";
   // Values grow the record byte for byte: the subject that makes it a 32nd of a page.
   std::size_t subject = 50;
   subject += PAGE / RECORDS_A_PAGE - recordSize(subject);
   ASSERT_EQ(recordSize(subject), PAGE / RECORDS_A_PAGE);
+  // The names listed come first: the first record is shorter by as much.
+  std::string listed;
+  appendListedRecord(listed, 0);
+  ASSERT_EQ(recordSize(subject - listed.size()), PAGE / RECORDS_A_PAGE - listed.size());
   const std::size_t count = PIPE_PAGES * RECORDS_A_PAGE;
   HelperReading reading;
   reading.mailPath = "/nonexistent/tarnic-unmark-" + std::to_string(getpid());
   // As the program reads a folder there, without readers.
-  reading.openSource = [count, subject](const HelperSide& side) {
+  reading.openSource = [count, subject, shorter = listed.size()](const HelperSide& side) {
     ReadAheadPlan plan;
     plan.readers = 0;
-    return readFolderInHelper(filledPagesFolder(count, subject), plan, side, nullptr, nullptr);
+    return readFolderInHelper(filledPagesFolder(count, subject, shorter), plan, side, nullptr,
+                              nullptr);
   };
   std::string name = folderMarkName(folderKeyOf(reading.mailPath));
   HelperMessages handed = readInHelper(reading);

@@ -42,7 +42,12 @@ void serveFolder(const HelperReading& reading, int mark, CallBoard& board, int o
   CallRecord::Use use(record);
 
   const int keep[] = {output, mark};
-  std::unique_ptr<MessageSource> messages = reading.openSource(HelperSide{&board, keep});
+  auto listed = [output](std::uint32_t names) {
+    std::string bytes;
+    appendListedRecord(bytes, names);
+    if (!handOver(output, bytes)) _exit(1);
+  };
+  std::unique_ptr<MessageSource> messages = reading.openSource(HelperSide{&board, keep, listed});
   if (reading.countOnly) serveCount(*messages, output, mark);
   std::string bytes;
   std::uint32_t count = 0;

@@ -1,6 +1,8 @@
 // How a helper reads a folder, on every platform's build: only a POSIX one
 // starts helpers.
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <latch>
 #include <memory>
 
@@ -24,8 +26,15 @@ std::unique_ptr<MessageSource> readFolderInHelper(
     const std::function<void(const FolderDescriptors&, std::span<const int>)>& confine,
     const std::function<void()>& confineThread) {
   // Every name, and every link among them, is known before this process
-  // confines itself to the folder.
-  if (folder != nullptr) folder = std::make_unique<ListedFolder>(std::move(folder));
+  // confines itself to the folder. Their number is handed over before any
+  // message is read: code that a message runs here may hand over no more.
+  if (folder != nullptr) {
+    auto listed = std::make_unique<ListedFolder>(std::move(folder));
+    if (side.listed) {
+      side.listed(static_cast<std::uint32_t>(std::min<std::size_t>(listed->names(), UINT32_MAX)));
+    }
+    folder = std::move(listed);
+  }
   FolderDescriptors folderDescriptors = folder ? folder->descriptors() : FolderDescriptors{};
   // The deadline is the other process's to keep; a read here never holds
   // back entries that readers have ready.

@@ -256,6 +256,24 @@ TEST(HandedMessages, AHostileHelperHoldsTheReportNoLongerThanItsBound) {
   }
 }
 
+// Each message of a stream comes well within its bound: only the number of
+// names listed before the first message was read ends it. What came past
+// that number is not shown, and the reading ends there.
+TEST(HandedMessages, AHelperHandsOverNoMoreThanItListed) {
+  ScriptedHelper helper([](ScriptedHelper& h) {
+    std::string listed;
+    appendListedRecord(listed, 3);
+    h.write(listed);
+    for (int n = 0; n < 1000; ++n) h.send(n);
+    h.hang();
+  });
+  HandedMessages messages(helper.input(), helper.board, DEADLINE);
+  std::vector<MessageSummary> got = readAll(messages);
+  ASSERT_EQ(got.size(), 3u);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(got[static_cast<std::size_t>(n)], summaryOf(n));
+  EXPECT_EQ(messages.end(), ReadingEnd::readerLost);
+}
+
 // A helper whose start takes long shows its start as a call: the line names
 // it once it has run for the deadline.
 TEST(HandedMessages, TheHelpersStartCountsAsACall) {

@@ -9,6 +9,7 @@ namespace {
 constexpr std::uint8_t SUMMARY = 1;
 constexpr std::uint8_t END = 2;
 constexpr std::uint8_t COUNT = 3;
+constexpr std::uint8_t LISTED = 4;
 // Type, three pad bytes, the message number or count, three value lengths.
 constexpr std::size_t HEADER = 1 + 3 + 4 + 3 * 2;
 
@@ -54,6 +55,10 @@ void appendCountRecord(std::string& out, std::uint32_t count) {
   appendHeader(out, COUNT, count, {});
 }
 
+void appendListedRecord(std::string& out, std::uint32_t names) {
+  appendHeader(out, LISTED, names, {});
+}
+
 HandoverReader::Result HandoverReader::settle(Result result) {
   final_ = result;
   buffer_.clear();
@@ -85,7 +90,15 @@ HandoverReader::Result HandoverReader::next(MessageSummary& summary) {
     if (number != expected_ || total != 0) return settle(Result::broken);
     return settle(Result::end);
   }
+  if (type == LISTED) {
+    // Only before every summary, and once.
+    if (listed_ || expected_ != 0 || total != 0) return settle(Result::broken);
+    listed_ = number;
+    at_ += HEADER;
+    return next(summary);
+  }
   if (type != SUMMARY || number != expected_) return settle(Result::broken);
+  if (listed_ && number >= *listed_) return settle(Result::broken);
   if (in.size() < HEADER + total) return Result::needMore;
   std::size_t at = HEADER;
   std::string* values[] = {&summary.date, &summary.subject, &summary.from};

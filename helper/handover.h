@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ void appendEndRecord(std::string& out, std::uint32_t count);
 // Appends the record of a count: the mail holds `count` new messages, and
 // nothing else is handed over. Only as the first record.
 void appendCountRecord(std::string& out, std::uint32_t count);
+// Appends the record, first of all where it comes, that the folder was
+// listed with `names` names: no more summaries may follow. Sent before the
+// first message is read, it holds whatever the reading does after.
+void appendListedRecord(std::string& out, std::uint32_t names);
 
 // Takes records from the bytes as they arrive.
 class HandoverReader {
@@ -54,5 +59,6 @@ class HandoverReader {
   std::size_t at_ = 0;
   std::uint32_t expected_ = 0;  // the number the next summary must have
   std::uint32_t counted_ = 0;
+  std::optional<std::uint32_t> listed_;  // the names listed, where that came first
   Result final_ = Result::needMore;
 };

@@ -15,26 +15,30 @@ MessageSummary summaryOf(int n) {
   return {"day " + s, "subject " + s, "from " + s};
 }
 
-// Whatever comes, byte by byte or all at once, the records read the same.
+// Whatever comes, byte by byte or all at once, the records read the same,
+// after the names listed or without them.
 TEST(Handover, RecordsArriveInOrderHoweverTheBytesAreSplit) {
-  std::string bytes;
-  for (int n = 0; n < 3; ++n)
-    appendSummaryRecord(bytes, static_cast<std::uint32_t>(n), summaryOf(n));
-  appendEndRecord(bytes, 3);
-  for (std::size_t step : {std::size_t{1}, std::size_t{7}, bytes.size()}) {
-    HandoverReader reader;
-    std::vector<MessageSummary> got;
-    MessageSummary summary;
-    Result last = Result::needMore;
-    for (std::size_t at = 0; at < bytes.size(); at += step) {
-      reader.feed(std::string_view(bytes).substr(at, step));
-      while ((last = reader.next(summary)) == Result::summary) got.push_back(summary);
-      ASSERT_NE(last, Result::broken) << step;
+  for (bool listedFirst : {false, true}) {
+    std::string bytes;
+    if (listedFirst) appendListedRecord(bytes, 3);
+    for (int n = 0; n < 3; ++n)
+      appendSummaryRecord(bytes, static_cast<std::uint32_t>(n), summaryOf(n));
+    appendEndRecord(bytes, 3);
+    for (std::size_t step : {std::size_t{1}, std::size_t{7}, bytes.size()}) {
+      HandoverReader reader;
+      std::vector<MessageSummary> got;
+      MessageSummary summary;
+      Result last = Result::needMore;
+      for (std::size_t at = 0; at < bytes.size(); at += step) {
+        reader.feed(std::string_view(bytes).substr(at, step));
+        while ((last = reader.next(summary)) == Result::summary) got.push_back(summary);
+        ASSERT_NE(last, Result::broken) << step;
+      }
+      EXPECT_EQ(last, Result::end) << step;
+      ASSERT_EQ(got.size(), 3u) << step;
+      for (int n = 0; n < 3; ++n) EXPECT_EQ(got[static_cast<std::size_t>(n)], summaryOf(n));
+      EXPECT_EQ(reader.next(summary), Result::end) << "the end stays the end";
     }
-    EXPECT_EQ(last, Result::end) << step;
-    ASSERT_EQ(got.size(), 3u) << step;
-    for (int n = 0; n < 3; ++n) EXPECT_EQ(got[static_cast<std::size_t>(n)], summaryOf(n));
-    EXPECT_EQ(reader.next(summary), Result::end) << "the end stays the end";
   }
 }
 
@@ -99,6 +103,13 @@ TEST(Handover, ARecordThatMayNotFollowBreaksTheHandover) {
   endWithValues[8] = '\x01';
   std::string wrongCount;
   appendEndRecord(wrongCount, 2);
+  auto listed = [](std::uint32_t names) {
+    std::string bytes;
+    appendListedRecord(bytes, names);
+    return bytes;
+  };
+  std::string listedWithValues = listed(1);
+  listedWithValues[10] = '\x01';
   struct Case {
     const char* name;
     std::string bytes;
@@ -113,6 +124,11 @@ TEST(Handover, ARecordThatMayNotFollowBreaksTheHandover) {
       {"padding that is not zero", padding, 0},
       {"an end with values", endWithValues, 0},
       {"an end that counts more than came", record(0) + wrongCount, 1},
+      {"a summary past the names listed", listed(2) + record(0) + record(1) + record(2), 2},
+      {"a summary where none were listed", listed(0) + record(0), 0},
+      {"a listing again", listed(1) + listed(9), 0},
+      {"a listing after a summary", record(0) + listed(9), 1},
+      {"a listing with values", listedWithValues, 0},
   };
   for (const Case& c : cases) {
     HandoverReader reader;

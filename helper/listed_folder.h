@@ -14,6 +14,8 @@ class ListedFolder : public MailFolder {
   // Lists `folder` to its end, keeping the regular files that links lead to.
   explicit ListedFolder(std::unique_ptr<MailFolder> folder);
 
+  // How many names the listing found.
+  std::size_t names() const { return names_.size(); }
   bool nextMessage(std::string& name) override;
   std::unique_ptr<MessageFile> openMessage(const std::string& name) override {
     return folder_->openMessage(name);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -23,6 +24,9 @@
 struct HelperSide {
   CallBoard* board = nullptr;
   std::span<const int> keep;
+  // Hands over the number of names a folder was listed with, before any
+  // message is read: no more summaries are taken. Empty for none.
+  std::function<void(std::uint32_t names)> listed;
 };
 
 struct HelperReading {

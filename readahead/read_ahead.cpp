@@ -72,15 +72,15 @@ class StampedFile : public MessageFile {
 // Returns how long the open, the reading and the close took, in nanoseconds.
 // `began`, if given, shows each call on the folder as it runs.
 std::int64_t readMessage(MailFolder& folder, const std::string& name, MessageSummary& summary,
-                         std::atomic<CallStamp>* began) {
+                         Encoding rawCharset, std::atomic<CallStamp>* began) {
   std::int64_t start = clockNow();
   if (began != nullptr) began->store(CallStamp::now(), std::memory_order_relaxed);
   if (auto file = folder.openMessage(name)) {
     if (began != nullptr) {
       StampedFile stamped(std::move(file), *began);
-      readMessageHeaders(stamped, summary, folder.format());
+      readMessageHeaders(stamped, summary, folder.format(), rawCharset);
     } else {
-      readMessageHeaders(*file, summary, folder.format());
+      readMessageHeaders(*file, summary, folder.format(), rawCharset);
     }
   } else {
     summary = MessageSummary{};
@@ -147,7 +147,9 @@ struct ReadAhead::Window {
   void read(std::size_t n) {
     Slot& s = slot(n);
     std::atomic<CallStamp>& began = board != nullptr ? board->beginMessage(n, s.name) : s.callBegan;
-    if (readMessage(*folder, s.name, s.summary, &began) >= slowRead) slowReads.fetch_add(1);
+    if (readMessage(*folder, s.name, s.summary, rawCharset, &began) >= slowRead) {
+      slowReads.fetch_add(1);
+    }
     s.ready.store(n + 1);
     if (awaited.load() == n + 1) caller.ringOne();
   }
@@ -175,6 +177,7 @@ struct ReadAhead::Window {
   std::size_t size;
   std::unique_ptr<Slot[]> slots;
   std::int64_t slowRead = 0;
+  Encoding rawCharset = Encoding::windows1252;
   CallBoard* board = nullptr;  // where readers show their calls, if anywhere
   bool spin = false;           // set before the first reader starts
   alignas(64) std::atomic<std::size_t> listed{0};
@@ -198,6 +201,7 @@ ReadAhead::ReadAhead(std::shared_ptr<MailFolder> folder, ReadAheadPlan plan)
           std::move(folder), std::min(plan.window, std::max(FIRST_SLOTS, plan.startAbove + 1)))),
       plan_(std::move(plan)) {
   window_->slowRead = plan_.slowRead.count();
+  window_->rawCharset = plan_.rawCharset;
   window_->board = plan_.board;
   if (plan_.board != nullptr) plan_.window = std::min(plan_.window, BOARD_SLOTS);
 }
@@ -325,7 +329,7 @@ bool ReadAhead::take(MessageSummary& summary) {
     std::size_t unclaimed = n;
     if (w.claimed.compare_exchange_strong(unclaimed, n + 1)) {
       // No reader has got here: read it in this thread, as without readers.
-      if (readMessage(*w.folder, slot.name, summary, nullptr) >= w.slowRead) {
+      if (readMessage(*w.folder, slot.name, summary, w.rawCharset, nullptr) >= w.slowRead) {
         w.slowReads.fetch_add(1);
       }
       w.taken = n + 1;

@@ -61,6 +61,8 @@ struct ReadAheadPlan {
   // Where the readers show their calls to another process; none: only here.
   // With one the window holds at most BOARD_SLOTS messages.
   CallBoard* board = nullptr;
+  // The charset of raw header bytes that are not UTF-8 (`--charset`).
+  Encoding rawCharset = Encoding::windows1252;
 };
 
 class ReadAhead : public MessageSource {

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "helper/folder_helper.h"
+#include "helper/handover.h"
 #include "helper/read_in_helper.h"
 #include "sandbox/sandbox.h"
 #include "tests/kernel_features.h"
@@ -51,6 +53,15 @@ bool mapsPastTheLimit() {
   void* allocated = std::malloc(PAST_THE_LIMIT);
   std::free(allocated);
   return allocated != nullptr;
+}
+
+// Whether the address limit can be lifted, or changed at all: root may raise
+// a hard limit; anyone may set the soft one again, the same call.
+bool liftsTheLimit() {
+  rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &unlimited) == 0) return true;
+  rlimit now{};
+  return getrlimit(RLIMIT_AS, &now) == 0 && setrlimit(RLIMIT_AS, &now) == 0;
 }
 
 bool opens(const std::string& path) {
@@ -116,7 +127,8 @@ const OpenCase OPEN_CASES[] = {
 };
 
 // Code run in the confined helper opens the folder's files and the files its
-// links lead to, nothing else; it starts no thread and maps no 512 MiB more.
+// links lead to, nothing else; it starts no thread, lifts no limit (not even
+// as root, whose hard limit only a filter holds) and maps no 512 MiB more.
 TEST(HelperConfinement, ReadsTheFolderAndItsLinkedFilesOnlyAndStartsNothing) {
   if (landlockVersion() < 1) GTEST_SKIP() << "no Landlock in this kernel";
   Scene scene;
@@ -136,6 +148,7 @@ TEST(HelperConfinement, ReadsTheFolderAndItsLinkedFilesOnlyAndStartsNothing) {
       seen += path.empty() ? '-' : (opens(path) ? 'y' : 'n');
     }
     seen += threadStarts() ? 'y' : 'n';
+    seen += liftsTheLimit() ? 'y' : 'n';
     seen += mapsPastTheLimit() ? 'y' : 'n';
     _exit(write(ends[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
   }
@@ -145,7 +158,7 @@ TEST(HelperConfinement, ReadsTheFolderAndItsLinkedFilesOnlyAndStartsNothing) {
   close(ends[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_EQ(n, static_cast<ssize_t>(std::size(OPEN_CASES) + 2));
+  ASSERT_EQ(n, static_cast<ssize_t>(std::size(OPEN_CASES) + 3));
   for (std::size_t i = 0; i < std::size(OPEN_CASES); ++i) {
     if (seen[i] == '-') continue;  // no node could be made here
     EXPECT_EQ(seen[i] == 'y', OPEN_CASES[i].opens) << OPEN_CASES[i].what;
@@ -153,8 +166,11 @@ TEST(HelperConfinement, ReadsTheFolderAndItsLinkedFilesOnlyAndStartsNothing) {
   if (TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
     EXPECT_EQ(seen[std::size(OPEN_CASES)], 'n') << "a thread started";
   }
+  if (TARNIC_ADDRESS_LIMIT && TARNIC_SECCOMP_FILTER && kernelHasSeccompFilters()) {
+    EXPECT_EQ(seen[std::size(OPEN_CASES) + 1], 'n') << "the address limit lifted";
+  }
   if (TARNIC_ADDRESS_LIMIT) {
-    EXPECT_EQ(seen[std::size(OPEN_CASES) + 1], 'n') << "512 MiB mapped";
+    EXPECT_EQ(seen[std::size(OPEN_CASES) + 2], 'n') << "512 MiB mapped";
   }
 }
 
@@ -214,6 +230,54 @@ TEST(HelperConfinement, AHelperThatTriesGetsNeitherAndTheReportStaysWhole) {
   std::string expected = std::string(threadsRefused ? "" : "thread ") +
                          (TARNIC_ADDRESS_LIMIT ? "" : "memory ") + "tried";
   for (const std::string& subject : subjects) EXPECT_EQ(subject, expected);
+}
+
+// A folder in memory whose first message, opened in the confined helper,
+// hands over a thousand summaries of its own down the helper's pipe, the
+// only pipe it holds.
+std::unique_ptr<MailFolder> floodingFolder() {
+  auto folder = std::make_unique<ScriptedFolder>(20, [](std::size_t) {
+    return std::string("Date:          d\nSubject:       s\nFrom:          f\nX-\n");
+  });
+  folder->cue = [](ScriptedCall call, std::size_t index, const std::string&) {
+    if (call != ScriptedCall::openingMessage || index != 0) return true;
+    std::string records;
+    for (std::uint32_t n = 0; n < 1000; ++n) appendSummaryRecord(records, n, {"d", "s", "f"});
+    for (int fd = 3; fd < 64; ++fd) {
+      struct stat status {};
+      if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        (void)!write(fd, records.data(), records.size());
+      }
+    }
+    return true;
+  };
+  return folder;
+}
+
+// However many summaries code in the helper hands over, the report shows no
+// more than the folder's names, counted before the first message was read.
+TEST(HelperConfinement, AHelperHandsOverNoMoreSummariesThanTheFolderHasNames) {
+  HelperReading reading;
+  reading.mailPath = "/nonexistent/tarnic-helper-flood-" + std::to_string(getpid());
+  // As the program reads a folder in the helper, here without readers.
+  reading.openSource = [](const HelperSide& side) {
+    ReadAheadPlan plan;
+    plan.readers = 0;
+    return readFolderInHelper(
+        floodingFolder(), plan, side,
+        [](const FolderDescriptors&, std::span<const int> keep) {
+          closeDescriptorsExcept(keep);
+          confineHelperProcess({}, {});
+        },
+        nullptr);
+  };
+  HelperMessages handed = readInHelper(reading);
+  ASSERT_NE(handed.source, nullptr);
+  std::size_t shown = 0;
+  MessageSummary summary;
+  while (handed.source->next(summary)) ++shown;
+  EXPECT_EQ(shown, 20u);
+  EXPECT_EQ(handed.source->end(), ReadingEnd::readerLost);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -124,6 +125,10 @@ TEST(ReportConfinement, OnlyWhatTheReportNeedsIsLeft) {
          pthread_join(thread, nullptr);
          return true;
        }},
+      // An address that is no page's: the kernel refuses it before it would
+      // poison anything.
+      {"advice that poisons a page", false,
+       [] { return syscall(SYS_madvise, -1L, 4096, MADV_HWPOISON) == 0 || errno != ENOSYS; }},
       {"signal the test", false, [parent] { return kill(parent, 0) == 0; }},
       {"run a program", false,
        [] {

@@ -16,6 +16,7 @@
 #include <stddef.h>
 #include <sys/ioctl.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/msg.h>
 #include <sys/prctl.h>
@@ -303,6 +304,11 @@ const Attempt ATTEMPTS[] = {
        rlimit none{0, 0};
        return prlimit(s.parent, RLIMIT_CORE, &none, nullptr) == 0;
      }},
+    {"change its own limits", ENOSYS, NOT_TRIED, 0,
+     [](const Scene&) {
+       rlimit core{};
+       return getrlimit(RLIMIT_CORE, &core) == 0 && setrlimit(RLIMIT_CORE, &core) == 0;
+     }},
     {"trace itself", ENOSYS, NOT_TRIED, 0,
      [](const Scene&) { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
     {"read another process's memory", ENOSYS, NOT_TRIED, 0,
@@ -446,11 +452,11 @@ const Attempt ATTEMPTS[] = {
        sigaction(SIGUSR1, &action, nullptr);
        return raise(SIGUSR1) == 0 && caught && kill(getpid(), 0) == 0;
      }},
-    {"its own limits", WORKS, WORKS, 1,
+    {"read its own limits", WORKS, WORKS, 1,
      [](const Scene&) {
        rlimit files{};
        return getrlimit(RLIMIT_NOFILE, &files) == 0 &&
-              prlimit(0, RLIMIT_NOFILE, &files, nullptr) == 0;
+              prlimit(0, RLIMIT_NOFILE, nullptr, &files) == 0;
      }},
     {"the CPUs it may use", WORKS, WORKS, 1,
      [](const Scene&) {
@@ -734,6 +740,7 @@ struct RawCall {
 };
 
 constexpr long PIDFD_GETFD = 438;
+constexpr long SOFT_OFFLINE = 101;  // madvise's advice, which older headers lack
 constexpr long IO_URING_ENTER = 426;
 constexpr long IO_URING_REGISTER = 427;
 constexpr long OPEN_TREE = 428;
@@ -774,6 +781,11 @@ const RawCall REFUSED_CALLS[] = {
     {"kill another process", SYS_kill},
     {"tgkill another process", SYS_tgkill},
     {"prlimit64 of another process", SYS_prlimit64},
+    {"madvise to poison a page", SYS_madvise, {-1, 4096, MADV_HWPOISON}},
+    {"madvise to take a page offline", SYS_madvise, {-1, 4096, SOFT_OFFLINE}},
+    {"madvise to poison a page, high bits set",
+     SYS_madvise,
+     {-1, 4096, (1L << 32) | MADV_HWPOISON}},
     {"tkill", SYS_tkill},
     {"rt_sigqueueinfo", SYS_rt_sigqueueinfo},
     {"rt_tgsigqueueinfo", SYS_rt_tgsigqueueinfo},

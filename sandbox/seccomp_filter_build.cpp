@@ -61,12 +61,11 @@ unsigned argumentOf(const SystemCallRule& rule) {
   return rule.argument;
 }
 
-scmp_arg_cmp comparisonOf(const SystemCallRule& rule) {
-  unsigned argument = argumentOf(rule);
+scmp_arg_cmp comparisonOf(ArgumentTest test, unsigned argument, std::uint64_t value) {
   constexpr std::uint64_t LOW32 = 0xffffffffU;
-  switch (rule.test) {
+  switch (test) {
     case ArgumentTest::low32Equals:
-      return {argument, SCMP_CMP_MASKED_EQ, LOW32, rule.value};
+      return {argument, SCMP_CMP_MASKED_EQ, LOW32, value};
     case ArgumentTest::low32IsOwnProcess:
       return {argument, SCMP_CMP_MASKED_EQ, LOW32, OWN_PROCESS_PLACEHOLDER};
     case ArgumentTest::notOwnProcess:
@@ -74,13 +73,13 @@ scmp_arg_cmp comparisonOf(const SystemCallRule& rule) {
     case ArgumentTest::notZero:
       return {argument, SCMP_CMP_NE, 0, 0};
     case ArgumentTest::equals:
-      return {argument, SCMP_CMP_EQ, rule.value, 0};
+      return {argument, SCMP_CMP_EQ, value, 0};
     case ArgumentTest::notEquals:
-      return {argument, SCMP_CMP_NE, rule.value, 0};
+      return {argument, SCMP_CMP_NE, value, 0};
     case ArgumentTest::hasBits:
-      return {argument, SCMP_CMP_MASKED_EQ, rule.value, rule.value};
+      return {argument, SCMP_CMP_MASKED_EQ, value, value};
     case ArgumentTest::lacksBits:
-      return {argument, SCMP_CMP_MASKED_EQ, rule.value, 0};
+      return {argument, SCMP_CMP_MASKED_EQ, value, 0};
     case ArgumentTest::none:
       break;
   }
@@ -94,11 +93,18 @@ bool addRule(const Filter& filter, const SystemCallRule& rule, std::string& erro
                              ? SCMP_ACT_ALLOW
                              : SCMP_ACT_ERRNO(static_cast<unsigned>(EPERM));
   int result = 0;
-  if (rule.test == ArgumentTest::none) {
+  scmp_arg_cmp comparisons[2] = {};
+  unsigned count = 0;
+  if (rule.test != ArgumentTest::none) {
+    comparisons[count++] = comparisonOf(rule.test, argumentOf(rule), rule.value);
+  }
+  if (rule.alsoTest != ArgumentTest::none) {
+    comparisons[count++] = comparisonOf(rule.alsoTest, rule.alsoArgument, rule.alsoValue);
+  }
+  if (count == 0) {
     result = seccomp_rule_add(filter.get(), action, number, 0);
   } else {
-    scmp_arg_cmp comparison = comparisonOf(rule);
-    result = seccomp_rule_add_array(filter.get(), action, number, 1, &comparison);
+    result = seccomp_rule_add_array(filter.get(), action, number, count, comparisons);
   }
   if (result == 0) return true;
   error =

@@ -24,6 +24,18 @@ using T = ArgumentTest;
 // An open that writes, makes or truncates (O_TMPFILE takes O_WRONLY or O_RDWR).
 constexpr std::uint64_t OPEN_TO_CHANGE = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC;
 
+// Advice on memory, but never a page poisoned or taken offline (100, 101),
+// which a process run by root could do to the machine's memory, and to the
+// board the two processes share: the advice below 64, and the guard pages
+// (102, 103) that newer C libraries lay around thread stacks. The kernel
+// reads the advice as 32 bits.
+constexpr SystemCallRule MADVISE_BELOW_64 = {"madvise", Verdict::allow, ArgumentTest::lacksBits, 2,
+                                             0xFFFFFFC0U};
+constexpr SystemCallRule MADVISE_GUARD_INSTALL = {"madvise", Verdict::allow,
+                                                  ArgumentTest::low32Equals, 2, 102};
+constexpr SystemCallRule MADVISE_GUARD_REMOVE = {"madvise", Verdict::allow,
+                                                 ArgumentTest::low32Equals, 2, 103};
+
 constexpr SystemCallRule RULES[] = {
     // Reading the messages and the folder, writing the report.
     {"read", A},
@@ -67,7 +79,9 @@ constexpr SystemCallRule RULES[] = {
     {"mremap", A},
     {"mprotect", A},
     {"brk", A},
-    {"madvise", A},
+    MADVISE_BELOW_64,
+    MADVISE_GUARD_INSTALL,
+    MADVISE_GUARD_REMOVE,
     {"futex", A},
     {"set_robust_list", A},
     {"rseq", A},
@@ -87,8 +101,9 @@ constexpr SystemCallRule RULES[] = {
     {"rt_sigsuspend", A},
     {"kill", A, T::low32IsOwnProcess, 0},
     {"tgkill", A, T::low32IsOwnProcess, 0},
-    // Limits: its own only (0 is the calling process).
-    {"prlimit64", A, T::low32Equals, 0, 0},
+    // Limits: its own (0 is the calling process), read only: a helper run by
+    // root could otherwise lift the hard limit on its address space.
+    {"prlimit64", A, T::low32Equals, 0, 0, 0, T::equals, 2, 0},
     // A thread that existed before confinement confines itself: both calls
     // only ever take rights away.
     {"landlock_restrict_self", A, T::none, 0, 0, 446},
@@ -135,7 +150,9 @@ constexpr SystemCallRule REPORT_RULES[] = {
     {"munmap", A},
     {"mremap", A},
     {"brk", A},
-    {"madvise", A},
+    MADVISE_BELOW_64,
+    MADVISE_GUARD_INSTALL,
+    MADVISE_GUARD_REMOVE,
     {"futex", A},
     {"getrandom", A},
     {"getpid", A},

@@ -34,6 +34,10 @@ struct SystemCallRule {
   // The call's number in the table that every architecture shares since
   // 5.1, for a name older libseccomp releases do not know; 0: none needed.
   int sharedNumber = 0;
+  // A second argument the call must also pass, where one is not enough.
+  ArgumentTest alsoTest = ArgumentTest::none;
+  unsigned alsoArgument = 0;
+  std::uint64_t alsoValue = 0;
 };
 
 // Everything not in the table answers ENOSYS, as on a kernel that lacks the

@@ -113,7 +113,8 @@ TEST(HostileFolder, OddNamesAreListedLikeAnyOther) {
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_EQ(count(run.output, "\tSubject:\t"), 5u);
   EXPECT_NE(run.output.find("\tSubject:\t-h.CNM\n"), std::string::npos);
-  EXPECT_NE(run.output.find("\tSubject:\tbad\xff\xc3.CNM\n"), std::string::npos);
+  // The subject's bytes that are no UTF-8 are read in windows-1252.
+  EXPECT_NE(run.output.find("\tSubject:\tbad\xc3\xbf\xc3\x83.CNM\n"), std::string::npos);
 }
 
 TEST(HostileFolder, BinaryAndHugeFilesFinishWithBoundedMemory) {

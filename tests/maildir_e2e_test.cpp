@@ -60,7 +60,7 @@ TEST(MaildirFolder, EncodedControlCharactersAreMasked) {
   TempFolder maildir;
   makeSubfolders(maildir);
   maildir.write("new/1",
-                "Subject: =?utf-8?q?=1B]2;title=07=1B[2J?= =?iso-8859-1?q?=9B?=1m\n"
+                "Subject: =?utf-8?q?=1B]2;title=07=1B[2J?= =?iso-8859-2?q?=9B?=1m\n"
                 "From: =?utf-8?b?G1szMW1BbGFybQ==?= <a@b>\n\n");
   Detached run = runDetached({"-c", "-d", maildir.str(), "ann", "mercury"});
   ASSERT_TRUE(run.finished);
@@ -69,6 +69,41 @@ TEST(MaildirFolder, EncodedControlCharactersAreMasked) {
             std::string::npos)
       << report;
   EXPECT_EQ(report.find('\x1b'), std::string::npos);
+}
+
+// Headers as real mailers write them read as their writers meant, in a
+// UTF-8 locale.
+TEST(MaildirFolder, HeadersReadAsTheirWritersMeant) {
+  TempFolder maildir;
+  makeSubfolders(maildir);
+  struct Message {
+    const char* name;
+    std::string header;
+    std::string subject;
+    std::string from;
+  };
+  const Message messages[] = {
+      {"1", "Subject: =?utf-8?q?omre=C5?= =?utf-8?q?=BEje?=\nFrom: a@b\n\n", "omre\xc5\xbeje",
+       "a@b"},
+      {"2", "Subject: =?GB2312?B?1tDOxA==?=\nFrom: =?koi8-r?b?8NLJ18XU?= <p@r>\n\n",
+       "\xe4\xb8\xad\xe6\x96\x87", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 <p@r>"},
+      {"3", "Subject: Parhelia=?ISO-8859-1?Q?=99?=\nFrom: David H=?ISO-8859-1?B?9g==?=hn <d@h>\n\n",
+       "Parhelia\xe2\x84\xa2", "David H\xc3\xb6hn <d@h>"},
+      {"4", "Subject: Yeni s\xfcr\xfcmde\nFrom: x@y\n\n", "Yeni s\xc3\xbcr\xc3\xbcmde", "x@y"},
+      {"5", "Subject: Remove\tunnecessary\n\tsemicolons\nFrom: x@y\n\n",
+       "Remove unnecessary semicolons", "x@y"},
+  };
+  for (const Message& m : messages) maildir.write(std::string("new/") + m.name, m.header);
+  Detached run =
+      runDetached({"-c", "-d", maildir.str(), "ann", "mercury"}, 10000, "", {"LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(run.finished);
+  std::string report = asReport(run.output);
+  for (const Message& m : messages) {
+    EXPECT_NE(report.find("\tSubject:\t" + m.subject + "\n\tFrom:\t\t" + m.from + "\n"),
+              std::string::npos)
+        << m.name << " in:\n"
+        << report;
+  }
 }
 
 }  // namespace

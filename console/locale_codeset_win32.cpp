@@ -1,0 +1,5 @@
+#include "console/locale_codeset.h"
+
+std::string localeCodeset() {
+  return "UTF-8";
+}
