@@ -30,6 +30,7 @@
 #include "console/keyboard.h"
 #include "console/locale_codeset.h"
 #include "deadline/local_disk.h"
+#include "descriptors/close_descriptors.h"
 #include "encoding/encode.h"
 #include "helper/read_in_helper.h"
 #include "mailfolder/maildir.h"

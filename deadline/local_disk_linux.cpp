@@ -20,7 +20,7 @@
 
 #include "deadline/local_disk.h"
 #include "deadline/mount_types.h"
-#include "threads/owned_descriptor.h"
+#include "descriptors/owned_descriptor.h"
 
 namespace {
 

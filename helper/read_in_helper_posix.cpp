@@ -6,7 +6,7 @@
 #include "helper/read_in_helper.h"
 #include "threads/held_folder.h"
 #include "threads/helper_process.h"
-#include "threads/owned_descriptor.h"
+#include "descriptors/owned_descriptor.h"
 
 namespace {
 

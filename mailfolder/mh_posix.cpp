@@ -18,7 +18,7 @@
 #include "mailfolder/message_file_posix.h"
 #include "mailfolder/mh.h"
 #include "mailfolder/mh_posix.h"
-#include "threads/owned_descriptor.h"
+#include "descriptors/owned_descriptor.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptors/close_descriptors.h"
 #include "helper/folder_helper.h"
 #include "helper/handover.h"
 #include "helper/read_in_helper.h"

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <span>
 
+#include "descriptors/owned_descriptor.h"
 #include "sandbox/landlock_rights.h"
 #include "sandbox/linux_layers.h"
 
@@ -39,29 +40,6 @@ struct __attribute__((packed)) PathBeneath {
 // The ruleset the process restricted itself with, for threads that existed
 // then and restrict themselves later; -1 until then.
 std::atomic<int> gRuleset{-1};
-
-class Descriptor {
- public:
-  explicit Descriptor(long fd) : fd_(static_cast<int>(fd)) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 bool sameFile(const struct statx& a, const struct statx& b) {
   return a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor &&
@@ -91,7 +69,7 @@ bool cachedStatus(int fd, const char* name, int flags, struct statx& status) {
 // its name or through a link to it. One that cannot be opened stays closed.
 void grantReading(int ruleset, int root, const char* name, const struct statx& devices,
                   std::uint64_t rights) {
-  Descriptor entry(openCached(root, name));
+  OwnedDescriptor entry(openCached(root, name));
   struct statx status {};
   if (entry.get() < 0 || !cachedStatus(entry.get(), "", AT_EMPTY_PATH, status) ||
       sameFile(status, devices)) {
@@ -129,11 +107,11 @@ bool beneathRootOutsideDevices(int folder, const struct statx& devices) {
   if (!cachedStatus(AT_FDCWD, "/", 0, root) || !cachedStatus(folder, "", AT_EMPTY_PATH, status)) {
     return false;
   }
-  Descriptor current(-1);
+  OwnedDescriptor current(-1);
   for (int level = 0; level < 256; ++level) {
     if (sameFile(status, devices)) return false;
     if (sameFile(status, root)) return level > 0;
-    Descriptor parent(openCached(level == 0 ? folder : current.get(), ".."));
+    OwnedDescriptor parent(openCached(level == 0 ? folder : current.get(), ".."));
     struct statx above {};
     // A folder that is its own parent is the root of a mount outside this
     // process's tree.
@@ -186,7 +164,7 @@ void grantReadingOfFile(int ruleset, int file, std::uint64_t rights) {
   (void)syscall(__NR_landlock_add_rule, ruleset, RULE_PATH_BENEATH, &rule, 0);
 }
 
-bool restrictSelf(Descriptor& ruleset, const landlock::Rights& rights) {
+bool restrictSelf(OwnedDescriptor& ruleset, const landlock::Rights& rights) {
   if (syscall(__NR_landlock_restrict_self, ruleset.get(), rights.restrictFlags) != 0) return false;
   // Kept for threads that confine themselves later, above the standard
   // streams: where one was closed, a descriptor in its place would be taken
@@ -213,7 +191,7 @@ bool restrictWithLandlock(long abi, int readFolder) {
 }
 
 bool restrictWithLandlock(const landlock::Rights& rights, int readFolder) {
-  Descriptor ruleset(
+  OwnedDescriptor ruleset(
       syscall(__NR_landlock_create_ruleset, &rights.handled, rights.attributesSize, 0));
   if (ruleset.get() < 0) return false;
   if (rights.readBeneath != 0) {
@@ -229,7 +207,7 @@ bool restrictWithLandlock(const landlock::Rights& rights, int readFolder) {
 bool restrictReadingTo(long abi, std::span<const int> folders, std::span<const int> files) {
   if (abi < 1) return false;
   landlock::Rights rights = landlock::rightsOf(abi, filterRefusesTruncating());
-  Descriptor ruleset(
+  OwnedDescriptor ruleset(
       syscall(__NR_landlock_create_ruleset, &rights.handled, rights.attributesSize, 0));
   if (ruleset.get() < 0) return false;
   struct statx devices = devicesFolder();

@@ -4,17 +4,13 @@
 // cannot change files, start programs, reach the network or other processes,
 // or type into a terminal.
 //
-// The order: closeDescriptorsExcept, then confineProcess on one thread, then
-// confineCallingThread on each thread that was already running when
-// confineProcess was called. Threads started later inherit the confinement.
+// The order: closeDescriptorsExcept (descriptors/close_descriptors.h), then
+// confineProcess on one thread, then confineCallingThread on each thread that
+// was already running when confineProcess was called. Threads started later
+// inherit the confinement.
 #pragma once
 
 #include <span>
-
-// Closes every descriptor but the standard three and those in `keep` (the
-// terminal, the folder): what the caller left open could otherwise still be
-// written to. Negative entries are ignored.
-void closeDescriptorsExcept(std::span<const int> keep);
 
 // Best effort and irreversible: where the system offers no confinement, or a
 // layer of it fails, the process goes on with the rest and nothing is

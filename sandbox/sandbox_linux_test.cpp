@@ -2,6 +2,7 @@
 // process after it confined itself makes each attempt and reports back
 // through a pipe whether it was done, or the error it failed with; what an
 // attempt would change is then checked from outside, in the parent.
+#include "descriptors/close_descriptors.h"
 #include "sandbox/sandbox.h"
 
 #include <gtest/gtest.h>

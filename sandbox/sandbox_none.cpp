@@ -5,8 +5,6 @@
 // the terminal, and nothing else.
 #include "sandbox/sandbox.h"
 
-void closeDescriptorsExcept(std::span<const int>) {}
-
 void confineProcess(int) {}
 
 void confineHelperProcess(std::span<const int>, std::span<const int>) {}

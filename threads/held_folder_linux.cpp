@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "descriptors/owned_descriptor.h"
 #include "threads/held_folder.h"
-#include "threads/owned_descriptor.h"
 #include "threads/process_table.h"
 #include "threads/socket_owner.h"
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "descriptors/close_descriptors.h"
 #include "threads/helper_end.h"
 #include "threads/helper_process.h"
 
@@ -68,7 +69,8 @@ std::unique_ptr<HelperProcess> HelperProcess::start(const std::function<void(int
   if (pid == 0) {
     // The helper: it must not outlive this process, and holds nothing of it.
     if (!endWithParent(parent) || !nothingOnStandardStreams()) _exit(127);
-    closeDescriptorsBut(ends[1], inherited);
+    const int keep[] = {ends[1], inherited};
+    closeDescriptorsExcept(keep);
     serve(ends[1]);
     _exit(127);
   }

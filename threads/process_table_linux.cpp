@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "threads/owned_descriptor.h"
+#include "descriptors/owned_descriptor.h"
 #include "threads/process_table.h"
 
 namespace {

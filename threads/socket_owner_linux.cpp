@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "threads/owned_descriptor.h"
+#include "descriptors/owned_descriptor.h"
 #include "threads/socket_owner.h"
 
 namespace {

@@ -18,6 +18,11 @@ class OwnedDescriptor {
     fd_ = -1;
     return fd;
   }
+  // Closes the one held and holds `fd` instead.
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
