@@ -179,7 +179,7 @@ struct CheckThread : std::enable_shared_from_this<CheckThread> {
     plan.startAbove = 0;
     plan.cpus = [] { return std::size_t{8}; };
     plan.startThread = [this](std::function<void()> work) {
-      bool started = startReaderThread(std::move(work));
+      bool started = startBackgroundThread(std::move(work));
       if (started) latches->reached.wait();
       return started;
     };

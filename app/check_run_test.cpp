@@ -457,7 +457,7 @@ const HandedCase HANDED_CASES[] = {
      "tarnic: " + HANDED_PATH +
          ": no answer for 30 s while opening 0002.CNM; the report ends here\n",
      true, StuckCall{FolderCall::openingMessage, "0002.CNM", true, 6}},
-    {"helperLost", 2, ReadingEnd::readerLost, false, RunResult::incomplete,
+    {"helperLost", 2, ReadingEnd::helperLost, false, RunResult::incomplete,
      "tarnic: " + HANDED_PATH +
          ": the process reading the folder ended before it had finished; the report ends here\n",
      true},

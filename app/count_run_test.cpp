@@ -218,7 +218,7 @@ TEST(CountRun, AHelpersListingIsCountedOnlyWhenWhole) {
       {ReadingEnd::complete, RunResult::complete, "7\n", ""},
       {ReadingEnd::noAnswer, RunResult::incomplete, "",
        "tarnic: " + path + ": no answer for 1 s while listing the folder; the report ends here\n"},
-      {ReadingEnd::readerLost, RunResult::incomplete, "",
+      {ReadingEnd::helperLost, RunResult::incomplete, "",
        "tarnic: " + path +
            ": the process reading the folder ended before it had finished; the report ends "
            "here\n"},

@@ -58,7 +58,7 @@ void printReadingEnd(ConsoleStream& errors, const std::string& mailPath,
     return;
   }
   const char* why = nullptr;
-  if (end == ReadingEnd::readerLost) {
+  if (end == ReadingEnd::helperLost) {
     why = ": the process reading the folder ended before it had finished";
   } else if (end == ReadingEnd::folderHeld) {
     why = ": an earlier check still waits for an answer from this folder's file system";

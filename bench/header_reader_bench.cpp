@@ -35,7 +35,7 @@ void readAll(benchmark::State& state, const std::string& message) {
   for (auto _ : state) {
     MemoryMessageFile file(message);
     MessageSummary summary;
-    readMessageHeaders(file, summary);
+    readNewMailHeaders(file, summary);
     benchmark::DoNotOptimize(summary);
   }
   state.SetItemsProcessed(state.iterations());

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/locale_codeset.h"
+#include "encoding/ascii.h"
 
 namespace {
 
@@ -18,22 +19,13 @@ std::string_view namedLocale() {
   return {};
 }
 
-bool sameFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
 // Whether the name's codeset part ("de_DE.UTF-8@euro") says UTF-8.
 bool namesUtf8(std::string_view name) {
   std::size_t dot = name.find('.');
   if (dot == std::string_view::npos) return false;
   std::string_view codeset = name.substr(dot + 1);
   codeset = codeset.substr(0, codeset.find('@'));
-  return sameFolded(codeset, "utf-8") || sameFolded(codeset, "utf8");
+  return sameIgnoringCase(codeset, "utf-8") || sameIgnoringCase(codeset, "utf8");
 }
 
 }  // namespace

@@ -5,22 +5,11 @@
 #include <optional>
 #include <vector>
 
+#include "encoding/ascii.h"
 #include "encoding/decoders.h"
 #include "encoding/labels.h"
 
 namespace {
-
-char foldCase(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithFolded(std::string_view name, std::string_view prefix) {
-  if (name.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (foldCase(name[i]) != prefix[i]) return false;
-  }
-  return true;
-}
 
 constexpr char32_t NOT_UTF8 = 0xFFFFFFFF;
 
@@ -217,7 +206,7 @@ bool encodeMultiByte(Encoding encoding, char32_t c, std::string& out) {
 OutputCodeset outputCodesetFor(std::string_view codesetName) {
   // glibc's name for the C locale's ASCII is a label of windows-1252, which
   // would write bytes a C locale's terminal never asked for.
-  if (codesetName.empty() || startsWithFolded(codesetName, "ansi_x3.4-1968")) return {};
+  if (codesetName.empty() || startsIgnoringCase(codesetName, "ansi_x3.4-1968")) return {};
   std::optional<Encoding> encoding = encodingForLabel(codesetName);
   if (!encoding) return {};
   switch (*encoding) {
@@ -231,8 +220,9 @@ OutputCodeset outputCodesetFor(std::string_view codesetName) {
     default:
       break;
   }
-  bool iso = startsWithFolded(codesetName, "iso-8859") ||
-             startsWithFolded(codesetName, "iso8859") || startsWithFolded(codesetName, "iso_8859");
+  bool iso = startsIgnoringCase(codesetName, "iso-8859") ||
+             startsIgnoringCase(codesetName, "iso8859") ||
+             startsIgnoringCase(codesetName, "iso_8859");
   return {*encoding, iso};
 }
 

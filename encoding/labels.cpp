@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "encoding/ascii.h"
+
 namespace {
 
 bool isLabelBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-char foldCase(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::string_view textOf(const EncodingLabel& label) {
@@ -24,7 +22,7 @@ std::optional<Encoding> encodingForLabel(std::string_view label) {
   // The longest label is far shorter; a longer one is none.
   char folded[64];
   if (label.empty() || label.size() > sizeof folded) return std::nullopt;
-  std::transform(label.begin(), label.end(), folded, foldCase);
+  std::transform(label.begin(), label.end(), folded, asciiLower);
   std::string_view wanted(folded, label.size());
   const EncodingLabel* end = LABELS + LABEL_COUNT;
   const EncodingLabel* found =

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MessageSummary whole;
   MemoryMessageFile file(bytes);
-  readMessageHeaders(file, whole, encoding);
+  readNewMailHeaders(file, whole, encoding);
 
   MessageSummary pieces;
   HeaderReader reader(pieces, encoding);

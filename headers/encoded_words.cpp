@@ -3,19 +3,16 @@
 #include <algorithm>
 #include <optional>
 
+#include "encoding/ascii.h"
 #include "encoding/decode.h"
 #include "encoding/labels.h"
 #include "headers/bounded_text.h"
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 bool isBlankRun(std::string_view s) {
   for (char c : s) {
-    if (!isBlank(c)) return false;
+    if (!isAsciiBlank(c)) return false;
   }
   return true;
 }
@@ -97,10 +94,10 @@ std::size_t takeWord(std::string_view s, Encoding& encoding, std::string& bytes)
   }
   std::string_view text = s.substr(textStart, textEnd - textStart);
   for (char c : name) {
-    if (isBlank(c) || static_cast<unsigned char>(c) < 0x20) return 0;
+    if (isAsciiBlank(c) || static_cast<unsigned char>(c) < 0x20) return 0;
   }
   for (char c : text) {
-    if (isBlank(c) || static_cast<unsigned char>(c) < 0x20) return 0;
+    if (isAsciiBlank(c) || static_cast<unsigned char>(c) < 0x20) return 0;
   }
   std::optional<Encoding> found = encodingForLabel(name.substr(0, name.find('*')));
   if (!found) return 0;
@@ -117,7 +114,7 @@ std::size_t takeWord(std::string_view s, Encoding& encoding, std::string& bytes)
 }
 
 bool endsAddressWord(char c) {
-  return isBlank(c) || c == ',';
+  return isAsciiBlank(c) || c == ',';
 }
 
 // Whether the word of plain text around [from, to) holds "@": it is an
@@ -279,11 +276,11 @@ void decodeAddressField(std::string_view raw, std::string& out, std::size_t limi
                         Encoding fallback) {
   // Without "<...>" the field is a bare address with at most comments: only
   // those hold a name.
-  bool hasDisplayName = false;
+  bool hasAngleAddress = false;
   {
     AddressLexer lexer(raw);
     Piece piece{};
-    while (lexer.next(piece)) hasDisplayName = hasDisplayName || piece.part == Part::address;
+    while (lexer.next(piece)) hasAngleAddress = hasAngleAddress || piece.part == Part::address;
   }
   BoundedText text(out, limit);
   Decoding decoding{text, fallback, {}, {}};
@@ -291,9 +288,9 @@ void decodeAddressField(std::string_view raw, std::string& out, std::size_t limi
   Piece piece{};
   while (!text.full() && lexer.next(piece)) {
     std::string_view span = raw.substr(piece.from, piece.to - piece.from);
-    if (piece.part == Part::comment || (hasDisplayName && piece.part == Part::quoted)) {
+    if (piece.part == Part::comment || (hasAngleAddress && piece.part == Part::quoted)) {
       decodeSpan(span, false, decoding);
-    } else if (hasDisplayName && piece.part == Part::plain) {
+    } else if (hasAngleAddress && piece.part == Part::plain) {
       decodeSpan(span, true, decoding);
     } else {
       appendRawText(span, fallback, text, decoding.converted);

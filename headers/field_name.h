@@ -2,8 +2,9 @@
 // ignored, against a name written in small letters.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
+
+#include "encoding/ascii.h"
 
 // A blank or a TAB: what folds a field and what may stand around its name.
 inline bool isFieldBlank(char c) {
@@ -13,11 +14,5 @@ inline bool isFieldBlank(char c) {
 // Whether `name` is `lowerCase` (small letters only) with the case of A to
 // Z ignored.
 inline bool sameFieldName(std::string_view name, std::string_view lowerCase) {
-  if (name.size() != lowerCase.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lowerCase[i]) return false;
-  }
-  return true;
+  return sameIgnoringCase(name, lowerCase);
 }

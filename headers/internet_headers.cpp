@@ -5,6 +5,7 @@
 
 #include "headers/encoded_words.h"
 #include "headers/field_name.h"
+#include "headers/header_blocks.h"
 
 namespace {
 
@@ -12,18 +13,12 @@ constexpr int DATE = 0;
 constexpr int SUBJECT = 1;
 constexpr int FROM = 2;
 
-// The first `c` in [from, to), or `to`.
-const char* firstOf(const char* from, const char* to, char c) {
-  const void* found = std::memchr(from, c, static_cast<std::size_t>(to - from));
-  return found != nullptr ? static_cast<const char*>(found) : to;
-}
-
 }  // namespace
 
 void InternetHeaderReader::startName() {
   field_ = -1;
   nameLength_ = 0;
-  nameTooLong_ = false;
+  notAField_ = false;
   at_ = At::name;
 }
 
@@ -34,7 +29,7 @@ void InternetHeaderReader::endName() {
   at_ = At::value;
   std::string_view name(name_, nameLength_);
   while (!name.empty() && isFieldBlank(name.back())) name.remove_suffix(1);
-  if (nameTooLong_) return;
+  if (notAField_) return;
   int field = sameFieldName(name, "date")      ? DATE
               : sameFieldName(name, "subject") ? SUBJECT
               : sameFieldName(name, "from")    ? FROM
@@ -90,7 +85,7 @@ bool InternetHeaderReader::feed(std::string_view bytes) {
         } else {
           // A line that starts with a carriage return is no field.
           startName();
-          nameTooLong_ = true;
+          notAField_ = true;
         }
         break;
       case At::name: {
@@ -98,7 +93,7 @@ bool InternetHeaderReader::feed(std::string_view bytes) {
         while (stop < end && *stop != ':' && *stop != '\n') ++stop;
         std::size_t n = static_cast<std::size_t>(stop - at);
         if (nameLength_ + n > LONGEST_NAME) {
-          nameTooLong_ = true;
+          notAField_ = true;
         } else {
           std::memcpy(name_ + nameLength_, at, n);
           nameLength_ += n;
@@ -143,11 +138,6 @@ void InternetHeaderReader::finish() {
 
 void readInternetHeaders(MessageFile& file, MessageSummary& summary, Encoding fallback) {
   InternetHeaderReader reader(summary, fallback);
-  char block[READ_BLOCK];
-  while (true) {
-    long n = file.read(block, sizeof block);
-    if (n <= 0) break;
-    if (!reader.feed(std::string_view(block, static_cast<std::size_t>(n)))) break;
-  }
+  feedInBlocks(file, reader);
   reader.finish();
 }

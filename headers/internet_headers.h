@@ -54,7 +54,8 @@ class InternetHeaderReader {
   int field_ = -1;  // the field whose value the text goes to; -1: none wanted
   char name_[LONGEST_NAME] = {};
   std::size_t nameLength_ = 0;
-  bool nameTooLong_ = false;
+  // This line names no wanted field: its name is too long, or it began with CR.
+  bool notAField_ = false;
   bool seen_[FIELDS] = {};
   bool carriageReturnLast_ = false;   // this line's last byte kept is a carriage return
   char values_[FIELDS][FIELD_LIMIT];  // only the first lengths_ bytes are set

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "encoding/ascii.h"
+#include "headers/header_blocks.h"
 #include "headers/raw_text.h"
 
 namespace {
@@ -9,24 +11,6 @@ namespace {
 constexpr unsigned char LINE_FEED = 10;
 constexpr unsigned char CARRIAGE_RETURN = 13;
 constexpr unsigned char CTRL_Z = 26;
-
-// The first `c` in [from, to), or `to`.
-const char* firstOf(const char* from, const char* to, char c) {
-  const void* found = std::memchr(from, c, static_cast<std::size_t>(to - from));
-  return found != nullptr ? static_cast<const char*>(found) : to;
-}
-
-char foldCase(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithLabel(std::string_view line, std::string_view label) {
-  if (line.size() < label.size()) return false;
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    if (foldCase(line[i]) != label[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -38,11 +22,11 @@ void HeaderReader::setValue(std::string& value, std::string_view line) {
 
 bool HeaderReader::examine(std::string_view line) {
   if (line.size() >= 2 && line[0] == 'X' && line[1] == '-') return false;
-  if (startsWithLabel(line, "from:")) {
+  if (startsIgnoringCase(line, "from:")) {
     setValue(summary_.from, line);
-  } else if (startsWithLabel(line, "date sent:") || startsWithLabel(line, "date:")) {
+  } else if (startsIgnoringCase(line, "date sent:") || startsIgnoringCase(line, "date:")) {
     setValue(summary_.date, line);
-  } else if (startsWithLabel(line, "subject:")) {
+  } else if (startsIgnoringCase(line, "subject:")) {
     setValue(summary_.subject, line);
   }
   return true;
@@ -106,16 +90,10 @@ void HeaderReader::finish() {
   if (!stopped_ && (usable_ > 0 || afterNul_)) endLine();
 }
 
-void readMessageHeaders(MessageFile& file, MessageSummary& summary, Encoding fallback) {
+void readNewMailHeaders(MessageFile& file, MessageSummary& summary, Encoding fallback) {
   summary.date.clear();
   summary.subject.clear();
   summary.from.clear();
   HeaderReader reader(summary, fallback);
-  char block[READ_BLOCK];
-  while (true) {
-    long n = file.read(block, sizeof block);
-    if (n <= 0) break;
-    if (!reader.feed(std::string_view(block, static_cast<std::size_t>(n)))) return;
-  }
-  reader.finish();
+  if (feedInBlocks(file, reader)) reader.finish();
 }

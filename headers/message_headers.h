@@ -61,8 +61,8 @@ class HeaderReader {
   bool stopped_ = false;
 };
 
-// Reads the header lines of an open file: `summary` becomes this file's
+// Reads the header lines of an open new-mail (".CNM") file: `summary` becomes this file's
 // values, empty where it has no such line. Its strings keep their storage
 // from file to file.
-void readMessageHeaders(MessageFile& file, MessageSummary& summary,
+void readNewMailHeaders(MessageFile& file, MessageSummary& summary,
                         Encoding fallback = Encoding::windows1252);

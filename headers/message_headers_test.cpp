@@ -16,7 +16,7 @@ using namespace std::string_literals;
 
 MessageSummary read(const std::string& bytes, MessageSummary summary = {}) {
   MemoryMessageFile file(bytes);
-  readMessageHeaders(file, summary);
+  readNewMailHeaders(file, summary);
   return summary;
 }
 
@@ -125,7 +125,7 @@ TEST(HeaderExtraction, ReadsNoFurtherThanTheStopLine) {
   std::string bytes = padded("From:", "ann") + "\nX-Mailer: x\n\n" + body;
   MemoryMessageFile file(bytes);
   MessageSummary summary;
-  readMessageHeaders(file, summary);
+  readNewMailHeaders(file, summary);
   EXPECT_EQ(summary.from, "ann");
   EXPECT_EQ(file.reads, 1);
   EXPECT_GT(file.unread(), body.size() - 8192);
@@ -136,7 +136,7 @@ TEST(HeaderExtraction, AFileWithoutStopLineIsReadToItsEndOnce) {
   bytes += "\n" + padded("From:", "last");
   MemoryMessageFile file(bytes);
   MessageSummary summary;
-  readMessageHeaders(file, summary);
+  readNewMailHeaders(file, summary);
   EXPECT_EQ(summary.from, "last");
   EXPECT_EQ(file.unread(), 0u);
 }

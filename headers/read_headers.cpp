@@ -7,6 +7,6 @@ void readMessageHeaders(MessageFile& file, MessageSummary& summary, MessageForma
   if (format == MessageFormat::internet) {
     readInternetHeaders(file, summary, fallback);
   } else {
-    readMessageHeaders(file, summary, fallback);
+    readNewMailHeaders(file, summary, fallback);
   }
 }

@@ -116,13 +116,13 @@ bool HandedMessages::await() {
         return false;
       case HandoverReader::Result::broken:
         ended_ = true;
-        end_ = ReadingEnd::readerLost;
+        end_ = ReadingEnd::helperLost;
         return false;
       case HandoverReader::Result::needMore:
         if (closed_) {
           // The helper ended without saying it had finished.
           ended_ = true;
-          end_ = ReadingEnd::readerLost;
+          end_ = ReadingEnd::helperLost;
           return false;
         }
         break;

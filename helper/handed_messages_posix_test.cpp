@@ -107,7 +107,7 @@ TEST(HandedMessages, AHelperThatEndsWithoutTheEndRecordIsLost) {
     });
     HandedMessages messages(helper.input(), helper.board, DEADLINE);
     EXPECT_EQ(readAll(messages).size(), 2u) << "what came whole is shown";
-    EXPECT_EQ(messages.end(), ReadingEnd::readerLost);
+    EXPECT_EQ(messages.end(), ReadingEnd::helperLost);
     EXPECT_FALSE(messages.stuck());
   }
 }
@@ -271,7 +271,7 @@ TEST(HandedMessages, AHelperHandsOverNoMoreThanItListed) {
   std::vector<MessageSummary> got = readAll(messages);
   ASSERT_EQ(got.size(), 3u);
   for (int n = 0; n < 3; ++n) EXPECT_EQ(got[static_cast<std::size_t>(n)], summaryOf(n));
-  EXPECT_EQ(messages.end(), ReadingEnd::readerLost);
+  EXPECT_EQ(messages.end(), ReadingEnd::helperLost);
 }
 
 // A helper whose start takes long shows its start as a call: the line names

@@ -72,7 +72,7 @@ std::size_t countAll(MessageSource& source, bool& inOrder) {
 // Readers or none, in the helper the folder is read whole and in order.
 TEST(ReadInHelper, TheWholeFolderComesInOrderWithReadersOrWithoutThem) {
   ThreadStarter none = [](std::function<void()>) { return false; };
-  for (const ThreadStarter& starter : {ThreadStarter(startReaderThread), none}) {
+  for (const ThreadStarter& starter : {ThreadStarter(startBackgroundThread), none}) {
     HelperMessages handed = readInHelper(readingOf(300, nullptr, starter));
     ASSERT_NE(handed.source, nullptr);
     EXPECT_GE(handed.input, 0);
@@ -95,7 +95,7 @@ TEST(ReadInHelper, AHelperThatCrashesEndsTheMessagesAsLost) {
   bool inOrder = false;
   EXPECT_EQ(countAll(*handed.source, inOrder), 4u);
   EXPECT_TRUE(inOrder);
-  EXPECT_EQ(handed.source->end(), ReadingEnd::readerLost);
+  EXPECT_EQ(handed.source->end(), ReadingEnd::helperLost);
 }
 
 TEST(ReadInHelper, AnOpenThatNeverReturnsIsSeenFromHere) {

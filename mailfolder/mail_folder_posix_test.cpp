@@ -111,7 +111,7 @@ TEST(PosixMailFolder, AFileGoneOrReplacedAfterTheSearchGivesNoValuesAndNoWait) {
   auto start = std::chrono::steady_clock::now();
   for (const auto& name : names) {
     MessageSummary summary;
-    if (auto file = folder->openMessage(name)) readMessageHeaders(*file, summary);
+    if (auto file = folder->openMessage(name)) readNewMailHeaders(*file, summary);
     EXPECT_EQ(summary.date + summary.subject + summary.from, "") << name;
   }
   EXPECT_EQ(folder->openMessage("gone.CNM"), nullptr);

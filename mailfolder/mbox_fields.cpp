@@ -8,7 +8,7 @@
 void MboxFields::endName() {
   at_ = At::value;
   field_ = Field::none;
-  if (nameTooLong_) return;
+  if (notAField_) return;
   std::string_view name(name_, nameLength_);
   while (!name.empty() && isFieldBlank(name.back())) name.remove_suffix(1);
   if (sameFieldName(name, "status") && !seenStatus_) {
@@ -67,14 +67,14 @@ void MboxFields::feed(std::string_view bytes) {
           at_ = At::name;
           field_ = Field::none;
           nameLength_ = 0;
-          nameTooLong_ = false;
+          notAField_ = false;
         }
         break;
       case At::name: {
         std::size_t stop = bytes.find_first_of(":\n");
         std::string_view part = bytes.substr(0, stop);
         if (nameLength_ + part.size() > LONGEST_NAME) {
-          nameTooLong_ = true;
+          notAField_ = true;
         } else {
           std::memcpy(name_ + nameLength_, part.data(), part.size());
           nameLength_ += part.size();

@@ -32,7 +32,7 @@ class MboxFields {
   Field field_ = Field::none;
   char name_[LONGEST_NAME] = {};
   std::size_t nameLength_ = 0;
-  bool nameTooLong_ = false;
+  bool notAField_ = false;
   bool seenStatus_ = false;
   bool seenXStatus_ = false;
   bool seenLength_ = false;

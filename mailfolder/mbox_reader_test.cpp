@@ -140,7 +140,7 @@ TEST_P(MboxTable, GivesTheSameMessagesWithTheBodiesScannedInRanges) {
   for (std::size_t threads : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
     for (std::uint64_t range : {16u, 17u, 23u, 64u, 4096u}) {
       auto file = std::make_shared<MemoryMbox>(c.text);
-      MboxBoundaries places(file, threads, startReaderThread, range);
+      MboxBoundaries places(file, threads, startBackgroundThread, range);
       EXPECT_EQ(messagesOf(*file, 64, &places), c.messages)
           << threads << " threads, ranges of " << range;
     }
@@ -216,7 +216,7 @@ TEST(MboxReader, RangesScannedInParallelGiveTheMessagesOfOneReading) {
   ASSERT_GT(wanted.size(), 300u);
   for (std::uint64_t range : {97u, 1000u, 65536u}) {
     auto file = std::make_shared<MemoryMbox>(text);
-    MboxBoundaries places(file, 3, startReaderThread, range);
+    MboxBoundaries places(file, 3, startBackgroundThread, range);
     EXPECT_EQ(messagesOf(*file, 256, &places), wanted) << range;
   }
 }

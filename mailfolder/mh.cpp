@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <optional>
 
+#include "encoding/ascii.h"
 #include "headers/field_name.h"
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r';
-}
-
 std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && isAsciiBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isAsciiBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -31,7 +28,7 @@ bool nextComponent(std::string_view text, std::size_t& at, Component& component)
     std::string_view line = text.substr(at, end - at);
     at = end + 1;
     std::size_t colon = line.find(':');
-    if (line.empty() || isBlank(line.front()) || colon == std::string_view::npos) continue;
+    if (line.empty() || isAsciiBlank(line.front()) || colon == std::string_view::npos) continue;
     component.name = trimmed(line.substr(0, colon));
     component.value.assign(line.substr(colon + 1));
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
@@ -50,9 +47,9 @@ std::vector<std::string_view> words(std::string_view text) {
   std::vector<std::string_view> found;
   std::size_t at = 0;
   while (at < text.size()) {
-    while (at < text.size() && isBlank(text[at])) ++at;
+    while (at < text.size() && isAsciiBlank(text[at])) ++at;
     std::size_t end = at;
-    while (end < text.size() && !isBlank(text[end])) ++end;
+    while (end < text.size() && !isAsciiBlank(text[end])) ++end;
     if (end > at) found.push_back(text.substr(at, end - at));
     at = end;
   }

@@ -14,7 +14,7 @@
 enum class ReadingEnd {
   complete,    // the folder has no more
   noAnswer,    // a call on the folder did not return within the deadline
-  readerLost,  // the process reading the folder ended before it had finished
+  helperLost,  // the helper process reading the folder ended before it had finished
   folderHeld,  // a reading of an earlier run still waits on this folder
 };
 

@@ -50,7 +50,7 @@ struct ReadAheadPlan {
   std::chrono::nanoseconds slowRead = std::chrono::microseconds(20);
   // The CPUs the process may use; asked once, when the first reader is due.
   std::function<std::size_t()> cpus = usableCpus;
-  ThreadStarter startThread = startReaderThread;
+  ThreadStarter startThread = startBackgroundThread;
   // How long a reader's call on the folder may take while the caller waits
   // for its message; none: as long as it takes.
   std::optional<SteadyClock::duration> deadline;

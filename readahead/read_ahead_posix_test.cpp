@@ -40,7 +40,7 @@ TEST(ReadAhead, TheFolderIsClosedForTheCheckWhenReadersLetGoLast) {
       std::lock_guard lock(held->mutex);
       ++held->running;
     }
-    return startReaderThread([held, work = std::move(work)]() mutable {
+    return startBackgroundThread([held, work = std::move(work)]() mutable {
       work();
       // Still holding the folder, as a reader slow to end does.
       std::unique_lock lock(held->mutex);

@@ -278,7 +278,7 @@ TEST(HelperConfinement, AHelperHandsOverNoMoreSummariesThanTheFolderHasNames) {
   MessageSummary summary;
   while (handed.source->next(summary)) ++shown;
   EXPECT_EQ(shown, 20u);
-  EXPECT_EQ(handed.source->end(), ReadingEnd::readerLost);
+  EXPECT_EQ(handed.source->end(), ReadingEnd::helperLost);
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ struct CountingStarter {
   ThreadStarter starter() {
     return [this](std::function<void()> work) {
       ++started;
-      return startReaderThread(std::move(work));
+      return startBackgroundThread(std::move(work));
     };
   }
 };

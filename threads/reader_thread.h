@@ -1,5 +1,6 @@
-// Starting the program's helper threads (readers, the watching thread): a
-// thread that is never joined. The platform files add what the platform needs.
+// Starting the program's background threads (readers, the watching thread, an
+// mbox's range scanners): a thread that is never joined. The platform files
+// add what the platform needs.
 #pragma once
 
 #include <functional>
@@ -10,7 +11,7 @@ using ThreadStarter = std::function<bool(std::function<void()> work)>;
 
 // The platform's starter: on POSIX the new thread blocks every signal, so that
 // signals are handled on the thread that owns the terminal.
-bool startReaderThread(std::function<void()> work);
+bool startBackgroundThread(std::function<void()> work);
 
 // On a thread just started, in a process that bounds its address space
 // later: the memory this thread allocates from is set aside now. The C

@@ -7,7 +7,7 @@
 
 #include "threads/reader_thread.h"
 
-bool startReaderThread(std::function<void()> work) {
+bool startBackgroundThread(std::function<void()> work) {
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);

@@ -22,7 +22,7 @@ TEST(ReaderThread, BlocksEverySignalAndLeavesTheCallersMaskAlone) {
   sigset_t before = currentMask();
   std::promise<sigset_t> inReader;
   std::future<sigset_t> readerMask = inReader.get_future();
-  ASSERT_TRUE(startReaderThread([&inReader] { inReader.set_value(currentMask()); }));
+  ASSERT_TRUE(startBackgroundThread([&inReader] { inReader.set_value(currentMask()); }));
   sigset_t reader = readerMask.get();
   sigset_t after = currentMask();
   for (int signal : TERMINAL_SIGNALS) {

@@ -2,6 +2,6 @@
 // system's own, so there is no signal mask to set.
 #include "threads/reader_thread.h"
 
-bool startReaderThread(std::function<void()> work) {
+bool startBackgroundThread(std::function<void()> work) {
   return startDetachedThread(std::move(work));
 }

@@ -4,5 +4,5 @@
 #include "threads/watch_thread.h"
 
 bool startWatchThread(std::function<void()> work) {
-  return startReaderThread(std::move(work));
+  return startBackgroundThread(std::move(work));
 }
