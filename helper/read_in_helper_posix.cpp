@@ -1,12 +1,12 @@
 #include <new>
 #include <optional>
 
+#include "descriptors/owned_descriptor.h"
 #include "helper/folder_helper.h"
 #include "helper/handed_messages.h"
 #include "helper/read_in_helper.h"
 #include "threads/held_folder.h"
 #include "threads/helper_process.h"
-#include "descriptors/owned_descriptor.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "descriptors/owned_descriptor.h"
 #include "mailfolder/message_file_posix.h"
 #include "mailfolder/mh.h"
 #include "mailfolder/mh_posix.h"
-#include "descriptors/owned_descriptor.h"
 
 namespace {
 
