@@ -147,7 +147,7 @@ TEST(MailReading, MailThatMayGoSilentIsReadByTheHelperWithTheSameOpening) {
       given.countOnly = reading.countOnly;
       const int keep[] = {5, 6};
       // As the helper runs it, in its own process.
-      return HelperMessages{reading.openSource(HelperSide{nullptr, keep}), 9};
+      return HelperMessages{reading.openSource(HelperSide{nullptr, keep, nullptr}), 9};
     };
     std::unique_ptr<MessageSource> messages =
         openMessageSource("/net/mail/ann", countOnly, context, [](const StuckCall&) {});
