@@ -38,6 +38,11 @@ struct StoreCase {
   bool countConfines;
 };
 
+// By name: the bytes of a case hold padding and a function.
+void PrintTo(const StoreCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const StoreCase STORE_CASES[] = {
     {"cnmFolder",
      [] {
