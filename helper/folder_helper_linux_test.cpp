@@ -74,11 +74,11 @@ TEST(FolderHelper, TheMarkIsTakenAwayBeforeTheEndIsHandedOver) {
   std::string listed;
   appendListedRecord(listed, 0);
   ASSERT_EQ(recordSize(subject - listed.size()), PAGE / RECORDS_A_PAGE - listed.size());
-  const std::size_t count = PIPE_PAGES * RECORDS_A_PAGE;
+  constexpr std::size_t count = PIPE_PAGES * RECORDS_A_PAGE;
   HelperReading reading;
   reading.mailPath = "/nonexistent/tarnic-unmark-" + std::to_string(getpid());
   // As the program reads a folder there, without readers.
-  reading.openSource = [count, subject, shorter = listed.size()](const HelperSide& side) {
+  reading.openSource = [subject, shorter = listed.size()](const HelperSide& side) {
     ReadAheadPlan plan;
     plan.readers = 0;
     return readFolderInHelper(filledPagesFolder(count, subject, shorter), plan, side, nullptr,
