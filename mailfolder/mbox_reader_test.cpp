@@ -39,6 +39,11 @@ struct MboxCase {
   std::vector<std::string> messages;
 };
 
+// By name: the bytes of a case hold padding.
+void PrintTo(const MboxCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const std::string LONG_FIELD = "X-Long: " + std::string(300, 'x') + "\n";
 
 const MboxCase CASES[] = {
