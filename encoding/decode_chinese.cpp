@@ -3,18 +3,6 @@
 
 #include "encoding/decoders.h"
 
-namespace {
-
-bool isAscii(unsigned char byte) {
-  return byte < 0x80;
-}
-
-bool inRange(unsigned char byte, unsigned char low, unsigned char high) {
-  return byte >= low && byte <= high;
-}
-
-}  // namespace
-
 char32_t gb18030RangesCodePoint(std::uint32_t pointer) {
   if ((pointer > 39419 && pointer < 189000) || pointer > 1237575) return 0;
   if (pointer == 7457) return 0xE7C7;
@@ -75,12 +63,7 @@ void decodeGb18030(std::string_view bytes, std::string& out) {
         std::size_t pointer = static_cast<std::size_t>(lead - 0x81) * 190 + (byte - offset);
         point = GB18030[pointer];
       }
-      if (point != 0) {
-        appendUtf8(out, point);
-        continue;
-      }
-      if (isAscii(byte)) --i;
-      out.push_back(UNMAPPED);
+      endPair(out, point, byte, i);
       continue;
     }
     if (isAscii(byte)) {
@@ -129,12 +112,7 @@ void decodeBig5(std::string_view bytes, std::string& out) {
           if ((BIG5_PLANE_2[pointer / 8] >> (pointer % 8)) & 1) point += 0x20000;
         }
       }
-      if (point != 0) {
-        appendUtf8(out, point);
-        continue;
-      }
-      if (isAscii(byte)) --i;
-      out.push_back(UNMAPPED);
+      endPair(out, point, byte, i);
       continue;
     }
     if (isAscii(byte)) {

@@ -3,14 +3,6 @@
 
 namespace {
 
-bool isAscii(unsigned char byte) {
-  return byte < 0x80;
-}
-
-bool inRange(unsigned char byte, unsigned char low, unsigned char high) {
-  return byte >= low && byte <= high;
-}
-
 char32_t halfwidthKatakana(unsigned char byte, unsigned char first) {
   return char32_t{0xFF61} + byte - first;
 }
@@ -45,12 +37,7 @@ void decodeEucJp(std::string_view bytes, std::string& out) {
         }
       }
       jis0212 = false;
-      if (point != 0) {
-        appendUtf8(out, point);
-        continue;
-      }
-      if (isAscii(byte)) --i;
-      out.push_back(UNMAPPED);
+      endPair(out, point, byte, i);
       continue;
     }
     if (isAscii(byte)) {
@@ -199,12 +186,7 @@ void decodeShiftJis(std::string_view bytes, std::string& out) {
         }
         point = pointer < JIS0208_SIZE ? JIS0208[pointer] : 0;
       }
-      if (point != 0) {
-        appendUtf8(out, point);
-        continue;
-      }
-      if (isAscii(byte)) --i;
-      out.push_back(UNMAPPED);
+      endPair(out, point, byte, i);
       continue;
     }
     if (isAscii(byte) || byte == 0x80) {

@@ -13,12 +13,7 @@ void decodeEucKr(std::string_view bytes, std::string& out) {
         std::size_t pointer = static_cast<std::size_t>(first - 0x81) * 190 + (byte - 0x41);
         point = pointer < EUC_KR_SIZE ? EUC_KR[pointer] : 0;
       }
-      if (point != 0) {
-        appendUtf8(out, point);
-        continue;
-      }
-      if (byte < 0x80) --i;
-      out.push_back(UNMAPPED);
+      endPair(out, point, byte, i);
       continue;
     }
     if (byte < 0x80) {
